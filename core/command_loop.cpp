@@ -1,0 +1,40 @@
+// The command loop. Each row of the table tests its key and its own
+// condition only, so one key fires at most one row; the cursor and page keys
+// never wrap, and any key the table does not know does nothing.
+#include "core/command_loop.h"
+
+#include "core/editor_state.h"
+#include "core/getkey.h"
+#include "core/page_view.h"
+#include "core/splash.h"
+#include "ui/console.h"
+
+bool dispatch_key(int key) {
+    if (key == K_UP && ed.cur_y > 0) ed.cur_y--;
+    if (key == K_LEFT && ed.cur_x > 0) ed.cur_x--;
+    if (key == K_RIGHT && ed.cur_x < 79) ed.cur_x++;
+    if (key == K_DOWN && ed.cur_y < 24) ed.cur_y++;
+    if (key == K_PGDN && ed.cur_page < last_page()) {
+        ed.cur_page++;
+        draw_page();
+    }
+    if (key == K_HOME) {
+        ed.cur_page = ed.cur_y = ed.cur_x = 0;
+        draw_page();
+    }
+    if (key == K_PGUP && ed.cur_page > 0) {
+        ed.cur_page--;
+        draw_page();
+    }
+    if (key == K_END) goto_last_byte();
+    if (key == 'q' && confirm_quit() == 1) return false;
+    if (key == K_F2) ed.cur_symbol = static_cast<uint8_t>(con_getch());
+    return true;
+}
+
+void command_loop() {
+    for (;;) {
+        con_gotoxy(ed.cur_x + 1, ed.cur_y + 1);
+        if (!dispatch_key(getkey())) return;
+    }
+}

@@ -1,0 +1,40 @@
+// What the program's tests share: every record put back to its start values,
+// the headless device with a key script, and the screen read back as text.
+#pragma once
+#include "pc/headless_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+class HeadlessTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Keys as getkey gives them: below 256 a character code (its scan code
+    // from the US layout), from 256 on a key without one (256 + scan code).
+    void keys(std::initializer_list<int> codes);
+    // Each character of text as a key, then Enter when enter is set.
+    void type(const std::string& text, bool enter = false);
+    // An edit buffer of capacity bytes holding data_len bytes of pattern.
+    void give_buffer(int32_t capacity, int32_t data_len);
+
+    uint8_t ch_at(int col, int row) const;
+    uint8_t attr_at(int col, int row) const;
+    // One row of the screen as text (see screen_glyph), columns from..to inclusive.
+    std::string row_text(int row, int from = 0, int to = 79) const;
+    // The whole screen, 25 rows joined by line ends.
+    std::string screen_text() const;
+
+    HeadlessDevice dev;
+};
+
+// A screen cell as a golden-screen character: ASCII as it is, the window
+// borders as = | +, the page's square and bullet as # and *, the rest '.'.
+char screen_glyph(uint8_t ch);
+
+// The US-layout scan code of a character (0 when it has none).
+uint8_t scan_of(int ch);
