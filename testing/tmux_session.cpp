@@ -1,0 +1,116 @@
+// The tmux pane driver for the terminal end-to-end tests.
+#include "testing/tmux_session.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+std::string run_capture(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+int counter = 0;
+} // namespace
+
+bool tmux_available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+TmuxSession::TmuxSession(const std::string& command, const std::string& env) {
+    socket_ = "trelvox-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    status_file_ = "/tmp/" + socket_ + ".status";
+    std::remove(status_file_.c_str());
+    // The pane keeps showing what the program left after it ends, and the
+    // exit status lands in a file.
+    std::string inner = "env " + env + " " + command + "; echo $? > " + status_file_ +
+                        "; sleep 600";
+    std::string cmd = "tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " +
+                      quote(inner) + " 2>&1";
+    std::string out = run_capture(cmd);
+    ok_ = out.empty();
+    if (ok_) tmux("set-option -g status off");
+    if (ok_) tmux("resize-window -x 80 -y 25");
+}
+
+TmuxSession::~TmuxSession() {
+    tmux("kill-server");
+    std::remove(status_file_.c_str());
+}
+
+std::string TmuxSession::tmux(const std::string& args) const {
+    return run_capture("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+}
+
+void TmuxSession::send(const std::string& keys, bool literal) {
+    tmux(std::string("send-keys ") + (literal ? "-l " : "") + "-t 0 " + quote(keys));
+}
+
+std::vector<std::string> TmuxSession::capture() const {
+    std::vector<std::string> rows;
+    std::istringstream in(tmux("capture-pane -p -t 0"));
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    return rows;
+}
+
+std::string TmuxSession::capture_text() const { return tmux("capture-pane -p -t 0"); }
+
+std::string TmuxSession::capture_escapes() const { return tmux("capture-pane -p -e -t 0"); }
+
+namespace {
+template <class F> bool poll(F done, int timeout_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+} // namespace
+
+bool TmuxSession::wait_for(const std::string& text, int timeout_ms) const {
+    return poll([&] { return capture_text().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool TmuxSession::wait_gone(const std::string& text, int timeout_ms) const {
+    return poll([&] { return capture_text().find(text) == std::string::npos; }, timeout_ms);
+}
+
+bool TmuxSession::exited() const {
+    std::ifstream f(status_file_);
+    std::string s;
+    return static_cast<bool>(f >> s);
+}
+
+bool TmuxSession::wait_exit(int timeout_ms) const {
+    return poll([&] { return exited(); }, timeout_ms);
+}
+
+int TmuxSession::exit_status() const {
+    std::ifstream f(status_file_);
+    int status = -1;
+    f >> status;
+    return status;
+}

@@ -1,0 +1,38 @@
+// A real binary in an 80 x 25 tmux pane: keys in with send-keys, the screen
+// out with capture-pane, the way tmux's own tests read a pane.
+#pragma once
+#include <string>
+#include <vector>
+
+class TmuxSession {
+  public:
+    // command runs through /bin/sh in the pane; env is "NAME=value ..." put before it.
+    TmuxSession(const std::string& command, const std::string& env = "");
+    ~TmuxSession();
+
+    bool started() const { return ok_; }
+    // tmux key names ("Home", "Down", "F2", "C-c") or literal text with literal set.
+    void send(const std::string& keys, bool literal = false);
+    // The pane's 25 rows as text (UTF-8).
+    std::vector<std::string> capture() const;
+    std::string capture_text() const;
+    // Colour escapes of the pane's rows (capture-pane -e).
+    std::string capture_escapes() const;
+    // Waits until the pane shows text (or not); false after timeout_ms.
+    bool wait_for(const std::string& text, int timeout_ms = 5000) const;
+    bool wait_gone(const std::string& text, int timeout_ms = 5000) const;
+    // Whether the command in the pane has ended.
+    bool exited() const;
+    bool wait_exit(int timeout_ms = 5000) const;
+    // The exit status of the command, once it has ended (-1 if unknown).
+    int exit_status() const;
+
+  private:
+    std::string tmux(const std::string& args) const;
+    std::string socket_;
+    std::string status_file_;
+    bool ok_ = false;
+};
+
+// Whether tmux can be run here.
+bool tmux_available();
