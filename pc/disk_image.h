@@ -1,0 +1,46 @@
+// Sector transfers over the image file or block device behind a drive, shared
+// by the BIOS and DOS disk stand-ins: where the sectors lie, the open for each
+// call, and what a failure does (a critical error, or failing at once).
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t sector_bytes = 512;
+
+// What a transfer reaches: the drive's DOS volume (a partition if the drive
+// names one), or the physical disk behind the drive from its first sector on.
+enum class DiskArea { volume, disk };
+enum class DiskDirection { read, write };
+
+// How a transfer ended. error: 0, or the errno it failed with (also left in
+// errno). crit: the critical error raised last (CRIT_*), or -1 when none was
+// raised, i.e. the call failed at once or succeeded.
+struct DiskOutcome {
+    int error = 0;
+    int crit = -1;
+};
+
+// Moves count sectors from first_sector of the area between buffer and the
+// drive (0 = A:). The file is opened for the call and closed again; a write is
+// synced to the device before success is reported. errno is kept on success.
+DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
+                          uint64_t first_sector, uint64_t count, uint8_t* buffer);
+
+// Primary partition n (1 to 4) of a master boot sector of 512 bytes: its first
+// sector and its length in sectors. False when the sector carries no 55h AAh
+// signature or the entry is empty (no type, no sectors).
+bool mbr_partition(const uint8_t* boot_sector, int n, uint64_t& first, uint64_t& count);
+
+// The physical disk behind the image or device at path. For a partition block
+// device (/dev/sdb1) it is the parent disk (/dev/sdb) and volume_start is the
+// partition's first sector on it; for anything else it is path itself, from 0.
+struct DiskBehind {
+    std::string path;
+    uint64_t volume_start = 0; // in sectors
+};
+DiskBehind disk_behind(const std::string& path);
+
+// Reads the block-device information of entry, a device's directory in sysfs
+// (/sys/dev/block/8:17): when it is a partition, the parent disk's name and the
+// partition's first sector on it.
+bool sysfs_partition(const std::string& entry, std::string& parent_name, uint64_t& start);

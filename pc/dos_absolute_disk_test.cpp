@@ -1,0 +1,256 @@
+// The DOS absolute disk services over image fixtures: both forms, partitions,
+// the failure table and the critical errors it raises.
+#include "pc/dos_absolute_disk.h"
+
+#include "pc/bios_disk.h"
+#include "pc/disk_test_fixture.h"
+
+#include <cerrno>
+#include <dirent.h>
+
+namespace {
+
+constexpr int drive_c = 2;
+constexpr uint8_t untouched = 0xEE;
+
+// Reads through either form; the packet form whenever packet is set.
+int absolute_read(int drive, bool packet, uint32_t sector, uint16_t count, uint8_t* buffer) {
+    if (!packet) return dos_absolute_read(drive, count, static_cast<uint16_t>(sector), buffer);
+    DiskPacket p{sector, count, buffer};
+    return dos_absolute_read(drive, dos_disk_packet_count, 0, &p);
+}
+
+int absolute_write(int drive, bool packet, uint32_t sector, uint16_t count, uint8_t* buffer) {
+    if (!packet) return dos_absolute_write(drive, count, static_cast<uint16_t>(sector), buffer);
+    DiskPacket p{sector, count, buffer};
+    return dos_absolute_write(drive, dos_disk_packet_count, 0, &p);
+}
+
+int open_descriptors() {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (readdir(d) != nullptr) n++;
+    closedir(d);
+    return n;
+}
+
+using DosAbsoluteDisk = DiskFixture;
+
+TEST_F(DosAbsoluteDisk, ReadsExactlyTheSectorsAskedForInBothForms) {
+    // A large sparse volume: sector numbers above 65535 exist only in the packet form.
+    const std::string image = make_image("big.img", 70000, 0, 64);
+    fill_sectors(image, 65530, 70);
+    fill_sectors(image, 69990, 10);
+    set_drive(drive_c, image);
+    struct Case {
+        bool packet;
+        uint32_t sector;
+        uint16_t count;
+    } cases[] = {
+        {false, 0, 1}, {false, 10, 32}, {false, 65535, 1}, {true, 0, 1},
+        {true, 31, 33}, {true, 65536, 3}, {true, 69990, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.packet ? "packet " : "classic ") << c.sector);
+        std::vector<uint8_t> buffer((c.count + 1) * 512u, untouched);
+        ASSERT_EQ(absolute_read(drive_c, c.packet, c.sector, c.count, buffer.data()), 0);
+        for (uint32_t k = 0; k < c.count; k++) EXPECT_EQ(sector_number(&buffer[k * 512]), c.sector + k);
+        for (size_t i = c.count * 512u; i < buffer.size(); i++) ASSERT_EQ(buffer[i], untouched);
+    }
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(fault_count(FaultOp::sync), 0);
+}
+
+TEST_F(DosAbsoluteDisk, WritesReachTheImageAndAreSyncedBeforeSuccess) {
+    const std::string image = make_image("big.img", 70000, 0, 16);
+    fill_sectors(image, 65530, 16);
+    set_drive(drive_c, image);
+    struct Case {
+        bool packet;
+        uint32_t sector;
+        uint16_t count;
+    } cases[] = {{false, 5, 3}, {true, 65537, 2}};
+    for (const Case& c : cases) {
+        fault_reset();
+        std::vector<uint8_t> data(c.count * 512u);
+        for (uint32_t k = 0; k < c.count; k++) fill_sector(&data[k * 512], 9000 + k);
+        ASSERT_EQ(absolute_write(drive_c, c.packet, c.sector, c.count, data.data()), 0);
+        EXPECT_EQ(fault_count(FaultOp::sync), 1);
+        EXPECT_EQ(file_sector(image, c.sector - 1), c.sector - 1);
+        for (uint32_t k = 0; k < c.count; k++) EXPECT_EQ(file_sector(image, c.sector + k), 9000 + k);
+        EXPECT_EQ(file_sector(image, c.sector + c.count), c.sector + c.count);
+    }
+    EXPECT_EQ(std::filesystem::file_size(image), 70000u * 512);
+}
+
+struct DeviceFault {
+    const char* name;
+    FaultOp op;
+    int error;
+    bool write;
+    uint16_t crit;
+};
+
+void PrintTo(const DeviceFault& f, std::ostream* os) { *os << f.name; }
+
+class DosAbsoluteDiskFault : public DiskFixture, public testing::WithParamInterface<DeviceFault> {};
+
+// Retry after a passing fault completes the transfer; Abort fails it with the
+// handler's code.
+TEST_P(DosAbsoluteDiskFault, RaisesTheCriticalErrorRetryAndAbort) {
+    const DeviceFault& f = GetParam();
+    const std::string image = make_image("disk.img", 100);
+    set_drive(3, image);
+    std::vector<uint8_t> buffer(4 * 512, untouched);
+    for (int k = 0; k < 4; k++) fill_sector(&buffer[k * 512], 500 + k);
+    auto transfer = [&] {
+        return f.write ? dos_absolute_write(3, 4, 20, buffer.data())
+                       : dos_absolute_read(3, 4, 20, buffer.data());
+    };
+
+    fault_inject(f.op, f.error, 1, 1);
+    script = {{true}};
+    ASSERT_EQ(transfer(), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].code, f.crit);
+    EXPECT_EQ(calls[0].device, 3);
+    EXPECT_EQ(f.write ? file_sector(image, 23) : sector_number(&buffer[3 * 512]),
+              f.write ? 503 : 23);
+
+    calls.clear();
+    fault_inject(f.op, f.error, 1, -1);
+    script = {{false, 2}};
+    errno = 0;
+    EXPECT_EQ(transfer(), -1);
+    EXPECT_EQ(errno, 2);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].code, f.crit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DosAbsoluteDiskFault,
+    testing::Values(DeviceFault{"ReadOpenMissing", FaultOp::open, ENOENT, false, CRIT_NOT_READY},
+                    DeviceFault{"ReadOpenNotPermitted", FaultOp::open, EACCES, false, CRIT_NOT_READY},
+                    DeviceFault{"WriteOpenMissing", FaultOp::open, ENOENT, true, CRIT_NOT_READY},
+                    DeviceFault{"WriteOpenReadOnlyFs", FaultOp::open, EROFS, true, CRIT_WRITE_PROTECT},
+                    DeviceFault{"WriteOpenReadOnlyFile", FaultOp::open, EACCES, true, CRIT_WRITE_PROTECT},
+                    DeviceFault{"WriteReadOnly", FaultOp::write, EROFS, true, CRIT_WRITE_PROTECT},
+                    DeviceFault{"ReadIoError", FaultOp::read, EIO, false, CRIT_READ_FAULT},
+                    DeviceFault{"WriteIoError", FaultOp::write, EIO, true, CRIT_WRITE_FAULT},
+                    DeviceFault{"WriteDiskFull", FaultOp::write, ENOSPC, true, CRIT_WRITE_FAULT},
+                    DeviceFault{"SyncIoError", FaultOp::sync, EIO, true, CRIT_WRITE_FAULT}),
+    [](const testing::TestParamInfo<DeviceFault>& info) { return std::string(info.param.name); });
+
+TEST_F(DosAbsoluteDisk, RetryReopensAnImageThatAppearedMeanwhile) {
+    const std::string late = path_of("late.img");
+    set_drive(drive_c, late);
+    script = {{true, 0, [&] { make_image("late.img", 40); }}};
+    std::vector<uint8_t> buffer(2 * 512);
+    ASSERT_EQ(dos_absolute_read(drive_c, 2, 7, buffer.data()), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].code, CRIT_NOT_READY);
+    EXPECT_EQ(calls[0].device, drive_c);
+    EXPECT_EQ(sector_number(&buffer[512]), 8);
+}
+
+TEST_F(DosAbsoluteDisk, AbortOnAnImageThatStaysMissingFailsWithTheGivenCode) {
+    set_drive(drive_c, path_of("never.img"));
+    script = {{true}, {true}, {false, 2}};
+    std::vector<uint8_t> buffer(512, untouched);
+    errno = 0;
+    EXPECT_EQ(dos_absolute_write(drive_c, 1, 0, buffer.data()), -1);
+    EXPECT_EQ(errno, 2);
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(fault_count(FaultOp::open), 3);
+    EXPECT_FALSE(std::filesystem::exists(path_of("never.img")));
+}
+
+// Requests no disk could satisfy fail at once, without a question, and move nothing.
+TEST_F(DosAbsoluteDisk, ImpossibleRequestsFailAtOnce) {
+    const std::string plain = make_image("plain.img", 100);
+    const std::string parted = make_image("parted.img", 200);
+    put_partition(parted, 1, 0x06, 50, 100);
+    std::filesystem::create_directory(path_of("files"));
+    struct Case {
+        const char* name;
+        std::string drive_value; // empty: the drive is left unset
+        int drive;
+        bool write;
+        bool packet;
+        uint32_t sector;
+        uint16_t count;
+        int error;
+    } cases[] = {
+        {"past the end", plain, drive_c, false, false, 99, 2, ENXIO},
+        {"write past the end", plain, drive_c, true, false, 99, 2, ENXIO},
+        {"start past the end", plain, drive_c, true, true, 0xFFFFFFFF, 0xFFFF, ENXIO},
+        {"no such drive", "", 5, false, false, 0, 1, ENODEV},
+        {"beyond Z:", "", 26, false, false, 0, 1, ENODEV},
+        {"negative drive", "", -1, true, false, 0, 1, ENODEV},
+        {"file-system drive", path_of("files"), drive_c, false, false, 0, 1, ENOTBLK},
+        {"empty partition entry", parted + "@2", drive_c, false, false, 0, 1, ENXIO},
+        {"no partition table", plain + "@1", drive_c, false, false, 0, 1, ENXIO},
+        {"past the partition's end", parted + "@1", drive_c, true, false, 99, 2, ENXIO},
+    };
+    const std::vector<uint8_t> plain_before = file_bytes(plain);
+    const std::vector<uint8_t> parted_before = file_bytes(parted);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_drives();
+        if (!c.drive_value.empty()) set_drive(c.drive, c.drive_value);
+        std::vector<uint8_t> buffer(2 * 512, untouched);
+        errno = 0;
+        const int result = c.write ? absolute_write(c.drive, c.packet, c.sector, c.count, buffer.data())
+                                   : absolute_read(c.drive, c.packet, c.sector, c.count, buffer.data());
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(errno, c.error);
+        for (uint8_t b : buffer) ASSERT_EQ(b, untouched);
+    }
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(file_bytes(plain), plain_before);
+    EXPECT_EQ(file_bytes(parted), parted_before);
+}
+
+TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) {
+    const std::string image = make_image("hd.img", 300);
+    put_partition(image, 1, 0x06, 63, 200);
+    set_drive(drive_c, image + "@1");
+    std::vector<uint8_t> buffer(3 * 512);
+    ASSERT_EQ(dos_absolute_read(drive_c, 3, 0, buffer.data()), 0);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(sector_number(&buffer[k * 512]), 63 + k);
+
+    fill_sector(buffer.data(), 7777);
+    ASSERT_EQ(dos_absolute_write(drive_c, 1, 199, buffer.data()), 0);
+    EXPECT_EQ(file_sector(image, 262), 7777);
+    EXPECT_EQ(file_sector(image, 261), 261);
+    EXPECT_EQ(file_sector(image, 263), 263);
+
+    ASSERT_EQ(bios_disk(BIOS_DISK_READ, 0x80, 0, 0, 1, 1, buffer.data()), BIOS_OK);
+    EXPECT_EQ(sector_number(buffer.data()), 0);
+    EXPECT_EQ(buffer[510], 0x55);
+    EXPECT_EQ(buffer[511], 0xAA);
+}
+
+TEST_F(DosAbsoluteDisk, EveryCallClosesWhatItOpened) {
+    const std::string image = make_image("disk.img", 10);
+    set_drive(drive_c, image);
+    const int before = open_descriptors();
+    std::vector<uint8_t> buffer(2 * 512);
+    EXPECT_EQ(dos_absolute_read(drive_c, 2, 0, buffer.data()), 0);
+    EXPECT_EQ(dos_absolute_write(drive_c, 2, 0, buffer.data()), 0);
+    EXPECT_EQ(dos_absolute_read(drive_c, 2, 9, buffer.data()), -1);
+    fault_inject(FaultOp::read, EIO);
+    script = {{false, 5}};
+    EXPECT_EQ(dos_absolute_read(drive_c, 2, 0, buffer.data()), -1);
+    EXPECT_EQ(errno, 5);
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST(DosVersion, IsSevenUnlessSet) {
+    EXPECT_EQ(dos_version_major(), 7);
+    dos_version_set(3);
+    EXPECT_EQ(dos_version_major(), 3);
+    dos_version_set(7);
+}
+
+} // namespace
