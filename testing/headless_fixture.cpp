@@ -3,6 +3,7 @@
 
 #include "core/editor_state.h"
 #include "pc/crit_hook.h"
+#include "pc/dos_version.h"
 #include "pc/fault.h"
 #include "pc/far_memory.h"
 #include "ui/console.h"
@@ -15,6 +16,7 @@ void HeadlessTest::SetUp() {
     far_memory_reset();
     fault_reset();
     crit_hook_install(nullptr);
+    dos_version_set(7);
     console_device_set(&dev);
 }
 
