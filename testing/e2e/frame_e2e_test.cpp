@@ -1,0 +1,82 @@
+// The real binary in an 80 x 25 tmux pane: splash, page, quit question, and
+// the terminal given back as it was.
+#include "testing/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
+
+bool have_binary() {
+    struct stat st;
+    return stat(binary.c_str(), &st) == 0;
+}
+
+std::string run_plain(const std::string& cmd, int* status) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
+
+TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    TmuxSession pane("printf 'shell-before-trelvox\\n'; " + binary, "LANG=C.UTF-8 TERM=xterm-256color");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("T R E L V O X")) << pane.capture_text();
+    auto rows = pane.capture();
+    ASSERT_GE(rows.size(), 25u);
+    // The splash interior is at column 10, row 6, its border one cell outside.
+    EXPECT_EQ(rows[7].find("T R E L V O X"), 33u);
+    EXPECT_EQ(rows[9].find("Sector Editor"), 33u);
+    EXPECT_EQ(rows[15].find("Press F1 for help, ESC for menu"), 24u);
+    EXPECT_EQ(rows[17].find("Press any key to continue"), 27u);
+    EXPECT_EQ(rows[5].find("╔"), 9u);
+    EXPECT_EQ(rows[5].find("shell-before-trelvox"), std::string::npos);
+
+    pane.send(" ", true);
+    ASSERT_TRUE(pane.wait_gone("T R E L V O X"));
+    pane.send("Home");
+    // An empty buffer: every cell is the green filler.
+    ASSERT_TRUE(pane.wait_for(std::string(80, '-')));
+    rows = pane.capture();
+    for (int r = 0; r < 25; r++) EXPECT_EQ(rows[r], std::string(80, '-')) << r;
+    std::string colours = pane.capture_escapes();
+    EXPECT_NE(colours.find("\x1b[32m"), std::string::npos) << "the filler is green";
+
+    pane.send("q", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :"));
+    pane.send("n", true);
+    ASSERT_TRUE(pane.wait_gone("Are you sure"));
+    rows = pane.capture();
+    for (int r = 0; r < 25; r++) EXPECT_EQ(rows[r], std::string(80, '-')) << r;
+
+    pane.send("q", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure"));
+    pane.send("y", true);
+    ASSERT_TRUE(pane.wait_exit());
+    EXPECT_EQ(pane.exit_status(), 0);
+    ASSERT_TRUE(pane.wait_for("shell-before-trelvox"));
+    EXPECT_EQ(pane.capture_text().find("--------"), std::string::npos)
+        << "the alternate screen is gone";
+}
+
+TEST(FrameEndToEnd, OptionsAndNoTerminal) {
+    if (!have_binary()) GTEST_SKIP() << "needs the trelvox binary";
+    int status;
+    EXPECT_NE(run_plain(binary + " --version", &status).find("trelvox 1.0.0"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(run_plain(binary + " --help", &status).find("Usage: trelvox"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    std::string err = run_plain(binary + " A 0 512 </dev/null 2>&1 >/dev/null; echo status=$?", &status);
+    EXPECT_EQ(err, "trelvox: needs a terminal\nstatus=1\n");
+}
+} // namespace
