@@ -18,20 +18,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+constexpr size_t stream_buffer = 64 * 1024;
+
 struct DosFile {
     FILE* stream = nullptr;
     int fd = -1;
     int drive = dos_default_drive;
     bool text = false;
     bool writing = false;
-    bool ended = false;   // a byte 26 was read in text mode
+    bool ended = false;   // a byte 26 was read in text mode, or a read failed
     int pending = -1;     // a byte handed back by the integer read
     int write_error = 0;  // the last failed write, reported again at the close
+    char buffer[stream_buffer];
 };
 
 namespace {
-
-constexpr size_t stream_buffer = 64 * 1024;
 
 // One system call, with fault injection and the Retry of an I/O error.
 template <typename Call>
@@ -154,7 +155,7 @@ DosFile* dos_fopen(const char* name, const char* mode) {
         errno = e;
         return nullptr;
     }
-    setvbuf(f->stream, nullptr, _IOFBF, stream_buffer);
+    setvbuf(f->stream, f->buffer, _IOFBF, stream_buffer);
     return f;
 }
 
@@ -171,7 +172,13 @@ int dos_fgetc(DosFile* f) {
     if (f->ended) return EOF;
     for (;;) {
         int c = getc_unlocked(f->stream);
-        if (c == EOF || !f->text) return c;
+        if (c == EOF) {
+            // After a read that failed for good, the stream stays at its end
+            // instead of asking the handler again at every byte.
+            if (ferror(f->stream)) f->ended = true;
+            return EOF;
+        }
+        if (!f->text) return c;
         if (c == '\r') continue;
         if (c == 26) {
             f->ended = true;
@@ -184,6 +191,11 @@ int dos_fgetc(DosFile* f) {
 int dos_fputc(int c, DosFile* f) {
     if (f == nullptr || !f->writing) {
         errno = EBADF;
+        return EOF;
+    }
+    // After a failed write the stream takes nothing more.
+    if (f->write_error != 0) {
+        errno = f->write_error;
         return EOF;
     }
     auto byte = static_cast<unsigned char>(c);

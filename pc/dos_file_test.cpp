@@ -271,7 +271,23 @@ TEST_F(DosFileTest, IoErrorAsksTheHandlerAndRetryRepeatsTheTransfer) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(dos_fgetc(f), EOF);
     EXPECT_EQ(errno, 2);
+    EXPECT_EQ(dos_fgetc(f), EOF); // no second question for the same file
     dos_fclose(f);
+    EXPECT_EQ(crit_calls.size(), 1u);
+
+    crit_calls.clear();
+    fault_reset();
+    fault_inject(FaultOp::write, EIO, 1, -1);
+    out = dos_fopen("E:OUT.BIN", "wb");
+    ASSERT_NE(out, nullptr);
+    int failed_at = -1;
+    for (int i = 0; i < 200000 && failed_at < 0; ++i) {
+        if (dos_fputc('x', out) == EOF) failed_at = i;
+    }
+    EXPECT_EQ(failed_at, 65536); // the first buffer's flush
+    EXPECT_EQ(dos_fputc('x', out), EOF);
+    EXPECT_EQ(dos_fclose(out), EOF);
+    EXPECT_EQ(errno, 2);
     EXPECT_EQ(crit_calls.size(), 1u);
 }
 
