@@ -1,0 +1,279 @@
+// Files through the C streams, with what DOS adds. The stream does the
+// buffering; underneath it sit our own read and write calls, so that every
+// system read or write is one operation for fault injection, and so that an
+// I/O error can be put to the critical-error handler in the middle of the
+// transfer and the same read or write tried again on Retry, as DOS does with a
+// sector that will not read. Text mode is the DOS one: carriage returns go,
+// and a byte 26 (Ctrl-Z) is the end of the file.
+#include "pc/dos_file.h"
+
+#include "pc/crit_hook.h"
+#include "pc/dos_name.h"
+#include "pc/fault.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+constexpr size_t stream_buffer = 64 * 1024;
+
+struct DosFile {
+    FILE* stream = nullptr;
+    int fd = -1;
+    int drive = dos_default_drive;
+    bool text = false;
+    bool writing = false;
+    bool ended = false;   // a byte 26 was read in text mode, or a read failed
+    int pending = -1;     // a byte handed back by the integer read
+    int write_error = 0;  // the last failed write, reported again at the close
+    char buffer[stream_buffer];
+};
+
+namespace {
+
+// One system call, with fault injection and the Retry of an I/O error.
+template <typename Call>
+ssize_t device_call(DosFile* f, FaultOp op, uint16_t crit_code, Call call) {
+    for (;;) {
+        int err = fault_check(op);
+        if (err == 0) {
+            ssize_t n = call();
+            if (n >= 0) return n;
+            err = errno;
+            if (err == EINTR) continue;
+        }
+        if (err == EIO) {
+            if (crit_hook_raise(crit_code, crit_disk_device(f->drive))) continue;
+            return -1; // errno is the handler's
+        }
+        errno = err;
+        return -1;
+    }
+}
+
+ssize_t stream_read(void* cookie, char* buf, size_t size) {
+    auto* f = static_cast<DosFile*>(cookie);
+    return device_call(f, FaultOp::read, CRIT_READ_FAULT, [&] { return ::read(f->fd, buf, size); });
+}
+
+// The stream takes a short count as a failure; the bytes that did go out are
+// counted, the rest of the buffer is lost as with any failed write.
+ssize_t stream_write(void* cookie, const char* buf, size_t size) {
+    auto* f = static_cast<DosFile*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = device_call(f, FaultOp::write, CRIT_WRITE_FAULT,
+                                [&] { return ::write(f->fd, buf + done, size - done); });
+        if (n <= 0) {
+            f->write_error = n == 0 ? ENOSPC : errno;
+            errno = f->write_error;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int stream_close(void* cookie) {
+    auto* f = static_cast<DosFile*>(cookie);
+    int rc = ::close(f->fd);
+    f->fd = -1;
+    return rc;
+}
+
+bool parse_mode(const char* mode, int& flags, bool& text) {
+    if (mode == nullptr) return false;
+    switch (mode[0]) {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: return false;
+    }
+    text = true;
+    for (const char* p = mode + 1; *p != '\0'; ++p) {
+        if (*p == 'b') text = false;
+        else if (*p == 't') text = true;
+        else return false;
+    }
+    return true;
+}
+
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int digit_value(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+void hand_back(DosFile* f, int c) {
+    if (c != EOF) f->pending = c;
+}
+
+} // namespace
+
+DosFile* dos_fopen(const char* name, const char* mode) {
+    int flags = 0;
+    bool text = false;
+    if (!parse_mode(mode, flags, text)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    DosName host;
+    int err = dos_resolve_name(name, host);
+    if (err == 0) err = fault_check(FaultOp::open);
+    if (err != 0) {
+        errno = err;
+        return nullptr;
+    }
+    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return nullptr;
+    }
+    auto* f = new DosFile;
+    f->fd = fd;
+    f->drive = host.drive;
+    f->text = text;
+    f->writing = (flags & O_ACCMODE) != O_RDONLY;
+    cookie_io_functions_t io{};
+    if (f->writing) io.write = stream_write;
+    else io.read = stream_read;
+    io.close = stream_close;
+    f->stream = fopencookie(f, f->writing ? "w" : "r", io);
+    if (f->stream == nullptr) {
+        int e = errno;
+        ::close(fd);
+        delete f;
+        errno = e;
+        return nullptr;
+    }
+    setvbuf(f->stream, f->buffer, _IOFBF, stream_buffer);
+    return f;
+}
+
+int dos_fgetc(DosFile* f) {
+    if (f == nullptr || f->writing) {
+        errno = EBADF;
+        return EOF;
+    }
+    if (f->pending >= 0) {
+        int c = f->pending;
+        f->pending = -1;
+        return c;
+    }
+    if (f->ended) return EOF;
+    for (;;) {
+        int c = getc_unlocked(f->stream);
+        if (c == EOF) {
+            // After a read that failed for good, the stream stays at its end
+            // instead of asking the handler again at every byte.
+            if (ferror(f->stream)) f->ended = true;
+            return EOF;
+        }
+        if (!f->text) return c;
+        if (c == '\r') continue;
+        if (c == 26) {
+            f->ended = true;
+            return EOF;
+        }
+        return c;
+    }
+}
+
+int dos_fputc(int c, DosFile* f) {
+    if (f == nullptr || !f->writing) {
+        errno = EBADF;
+        return EOF;
+    }
+    // After a failed write the stream takes nothing more.
+    if (f->write_error != 0) {
+        errno = f->write_error;
+        return EOF;
+    }
+    auto byte = static_cast<unsigned char>(c);
+    if ((f->text && byte == '\n' && putc_unlocked('\r', f->stream) == EOF) ||
+        putc_unlocked(byte, f->stream) == EOF) {
+        errno = f->write_error != 0 ? f->write_error : EIO;
+        return EOF;
+    }
+    return byte;
+}
+
+int dos_fclose(DosFile* f) {
+    if (f == nullptr) {
+        errno = EBADF;
+        return EOF;
+    }
+    int rc = fclose(f->stream);
+    int err = rc != 0 ? (f->write_error != 0 ? f->write_error : errno) : f->write_error;
+    int injected = fault_check(FaultOp::close);
+    if (err == 0) err = injected;
+    delete f;
+    if (err != 0) {
+        errno = err;
+        return EOF;
+    }
+    return 0;
+}
+
+int dos_fscanf_int(DosFile* f, long* value) {
+    int c = dos_fgetc(f);
+    while (c != EOF && is_space(c)) c = dos_fgetc(f);
+    if (c == EOF) return EOF;
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = dos_fgetc(f);
+    }
+    if (digit_value(c) > 9) {
+        hand_back(f, c);
+        return 0;
+    }
+    int base = 10;
+    if (c == '0') {
+        base = 8;
+        c = dos_fgetc(f);
+        if (c == 'x' || c == 'X') {
+            base = 16;
+            c = dos_fgetc(f);
+        }
+    }
+    // The magnitude saturates, as the C library's conversion does.
+    unsigned long magnitude = 0;
+    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+    while (c != EOF && digit_value(c) < base) {
+        auto d = static_cast<unsigned long>(digit_value(c));
+        if (magnitude > (limit - d) / static_cast<unsigned long>(base)) magnitude = limit;
+        else magnitude = magnitude * static_cast<unsigned long>(base) + d;
+        c = dos_fgetc(f);
+    }
+    hand_back(f, c);
+    if (negative) {
+        *value = magnitude == limit ? LONG_MIN : -static_cast<long>(magnitude);
+    } else {
+        *value = static_cast<long>(magnitude);
+    }
+    return 1;
+}
+
+char* dos_fgets(char* buf, int n, DosFile* f) {
+    if (buf == nullptr || n <= 0) return nullptr;
+    int i = 0;
+    while (i < n - 1) {
+        int c = dos_fgetc(f);
+        if (c == EOF) break;
+        buf[i++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (i == 0 && n > 1) return nullptr;
+    buf[i] = '\0';
+    return buf;
+}

@@ -1,0 +1,51 @@
+// The DOS directory search (find first, find next) over a host directory.
+#pragma once
+#include <cstdint>
+
+// One file the search found, in the form of a DOS directory entry.
+struct FindHit {
+    uint8_t attrib;
+    uint16_t time;
+    uint16_t date;
+    int32_t size;
+    char name[13];
+};
+
+// Where a search stands; private to find_first and find_next. It lives wholly
+// inside the FindBlock, so a search given up halfway leaves nothing behind.
+struct FindSearch {
+    char dir[4096];    // the host directory searched
+    char mask[11];     // the mask in directory-entry form, base and extension padded
+    uint8_t attrib;    // the attribute asked for
+    bool done;         // the directory has been read to its end
+    uint8_t count;     // hits held
+    uint8_t next;      // the next hit to hand out
+    uint32_t consumed; // directory entries read so far
+    FindHit hits[16];
+};
+
+struct FindBlock {
+    uint8_t attrib; // 0x01 read-only, 0x10 directory, 0x20 archive
+    uint16_t time;  // FAT: hours << 11 | minutes << 5 | seconds / 2
+    uint16_t date;  // FAT: (year - 1980) << 9 | month << 5 | day
+    int32_t size;   // clamped to 2^31 - 1
+    char name[13];  // 8.3, upper case, zero-filled
+    FindSearch search;
+};
+
+// mask: an optional drive ("A:"), an optional directory ending in "\" or "/",
+// then a file mask such as "*.*" or "B?OK.TX*". attrib 0 asks for normal files
+// only; 0x10 adds directories. Returns 0 with the first file in fb, or -1 with
+// errno set (ENOENT when nothing matches or the directory does not exist).
+int find_first(const char* mask, FindBlock* fb, int attrib);
+// The next file of the search, or -1 (ENOENT) when there are no more.
+int find_next(FindBlock* fb);
+
+// The DOS rule: both names are put into directory-entry form (base padded to
+// 8, extension to 3, a "*" filling the rest of its part with "?"), then each of
+// the 11 places must be equal without regard to case, or "?" in the mask.
+bool mask_match(const char* mask83, const char* name83);
+
+// Whether a host file name can stand as a DOS name: a base of 1 to 8 and an
+// optional extension of 1 to 3 characters DOS allows in names.
+bool fits_83(const char* name);

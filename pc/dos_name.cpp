@@ -1,0 +1,97 @@
+// DOS file names on the host. DOS accepts "\" and "/" alike and does not care
+// about the case of a name; the host does. So a name is taken as written when
+// it exists, and otherwise walked one directory at a time, each component
+// matched against the directory's entries without regard to case. A drive
+// letter stands for the directory its DRIVE_X variable names; when that
+// directory is gone, the drive is "not ready", as a floppy drive without its
+// disk, and the critical-error handler decides whether to try again.
+#include "pc/dos_name.h"
+
+#include "pc/crit_hook.h"
+#include "pc/drive_map.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals component without regard to case.
+bool find_any_case(const std::string& dir, const std::string& component, std::string& found) {
+    DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
+    if (d == nullptr) return false;
+    bool hit = false;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, component.c_str()) == 0) {
+            found = e->d_name;
+            hit = true;
+            break;
+        }
+    }
+    closedir(d);
+    return hit;
+}
+
+// The drive's directory, with the retry loop of a drive that is not ready.
+int drive_directory(int drive, std::string& dir) {
+    for (;;) {
+        DriveMap m = drive_map(drive);
+        if (m.kind == DriveKind::directory) {
+            dir = m.path;
+            return 0;
+        }
+        if (m.kind != DriveKind::missing) return ENOENT;
+        if (!crit_hook_raise(CRIT_NOT_READY, crit_disk_device(drive))) return errno;
+    }
+}
+
+} // namespace
+
+int dos_resolve_name(const char* name, DosName& out) {
+    out = DosName{};
+    if (name == nullptr) return EFAULT;
+    const char* rest = name;
+    // Where the walk starts: "" is the host root, "." the current directory.
+    std::string cur = ".";
+    if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') {
+        out.drive = (name[0] | 0x20) - 'a';
+        int err = drive_directory(out.drive, cur);
+        if (err != 0) return err;
+        while (cur.size() > 1 && cur.back() == '/') cur.pop_back();
+        if (cur == "/") cur.clear();
+        rest = name + 2;
+    } else if (is_separator(name[0])) {
+        cur.clear();
+    }
+    if (*rest == '\0') return ENOENT;
+
+    std::string walked = cur;
+    const char* p = rest;
+    while (*p != '\0') {
+        while (is_separator(*p)) ++p;
+        const char* start = p;
+        while (*p != '\0' && !is_separator(*p)) ++p;
+        if (p == start) break;
+        std::string component(start, static_cast<size_t>(p - start));
+        std::string next = walked + "/" + component;
+        std::string found;
+        if (component != "." && component != ".." && !exists(next) &&
+            find_any_case(walked, component, found)) {
+            next = walked + "/" + found;
+        }
+        walked = next;
+    }
+    // A trailing separator asks for a directory; keep it for the system to judge.
+    if (is_separator(rest[std::strlen(rest) - 1])) walked += '/';
+    out.path = walked.empty() ? "/" : walked;
+    return 0;
+}
