@@ -58,6 +58,8 @@ const CompareCase compare_cases[] = {
     {"differing only in the last byte", with(all_ff, 31, 0x10), with(all_ff, 31, 0x30), -0x20, true},
 };
 
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.what; }
+
 class DirEntryCompare : public testing::TestWithParam<CompareCase> {};
 
 TEST_P(DirEntryCompare, GivesTheOrderOfTwoEntries) {
