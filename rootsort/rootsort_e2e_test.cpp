@@ -10,7 +10,6 @@
 #include <sstream>
 
 using namespace test_floppy;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,7 +49,8 @@ TEST(RootsortOnMtoolsImage, LeavesAHealthySortedDirectory) {
         tool[name] = find_tool(name);
         if (tool[name].empty()) GTEST_SKIP() << name << " is not installed";
     }
-    std::string root = temp_dir();
+    ScratchDir scratch;
+    const std::string root = scratch.path;
     ASSERT_FALSE(root.empty());
     const std::string img = root + "/floppy.img", out = root + "/out";
     setenv("MTOOLS_SKIP_CHECK", "1", 1);
@@ -92,7 +92,6 @@ TEST(RootsortOnMtoolsImage, LeavesAHealthySortedDirectory) {
     EXPECT_EQ(run(tool["mtype"] + " -i '" + img + "' ::0START.BIN").output, "0START.BIN");
     EXPECT_EQ(run(tool["mtype"] + " -i '" + img + "' ::LONGNA~1.TXT").output, "Long Name File.txt");
     EXPECT_EQ(run(tool["mtype"] + " -i '" + img + "' ::SUBDIR/INNER.TXT").output, "QUEUE.LOG");
-    fs::remove_all(root);
 }
 
 } // namespace

@@ -20,7 +20,6 @@ protected:
         root = temp_dir();
         ASSERT_FALSE(root.empty());
         image = root + "/a.img";
-        unsetenv("ROOTSORT_FAULT");
     }
     void TearDown() override { fs::remove_all(root); }
 

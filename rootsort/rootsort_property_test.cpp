@@ -11,7 +11,6 @@
 #include <random>
 
 using namespace test_floppy;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,7 +45,8 @@ Entry random_entry(std::mt19937& rng, const std::vector<Entry>& earlier) {
 }
 
 TEST(RootsortProperty, RandomDirectoriesComeOutCompactedAndSorted) {
-    std::string root = temp_dir();
+    ScratchDir scratch;
+    const std::string root = scratch.path;
     ASSERT_FALSE(root.empty());
     const std::string image = root + "/a.img", mounts = root + "/mounts";
     write_file(mounts, Bytes());
@@ -107,7 +107,6 @@ TEST(RootsortProperty, RandomDirectoriesComeOutCompactedAndSorted) {
         ASSERT_EQ(got_in_use, kept_in_use) << "round " << round;
         ASSERT_EQ(got_empty, kept_empty) << "round " << round;
     }
-    fs::remove_all(root);
 }
 
 } // namespace

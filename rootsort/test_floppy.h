@@ -99,6 +99,14 @@ inline std::string temp_dir() {
     return made != nullptr ? std::string(made) : std::string();
 }
 
+// A temp_dir removed again when the test ends, failed or not.
+struct ScratchDir {
+    std::string path = temp_dir();
+    ~ScratchDir() {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+};
+
 struct BinaryRun {
     int status = -1;    // exit status, or -1 when it did not exit normally
     std::string output; // all it wrote to stdout and stderr
