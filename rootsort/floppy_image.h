@@ -1,0 +1,66 @@
+// The floppy in drive A: as rootsort sees it: the file or block device that
+// DRIVE_A names (default /dev/fd0, optionally with @N for primary partition N
+// of an MBR at its start), read and written in whole 512-byte sectors.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int sector_size = 512;
+
+// What DRIVE_A names.
+struct FloppyDrive {
+    std::string path;  // without the @N
+    int partition = 0; // 1 to 4, or 0 for the whole file or device
+};
+FloppyDrive drive_a();
+
+// Faults the medium can be made to show, since tests run as root and file
+// modes stop nothing. The binary takes one from ROOTSORT_FAULT:
+//   read_only    opening for writing fails with EROFS (write-protect tab)
+//   read         every read fails with EIO
+//   write        the write fails with EIO, nothing written
+//   short_write  the write moves only its first half
+//   sync         the write goes through, the sync fails with EIO
+// Any other value, or none, is no fault.
+enum class MediaFault { none, read_only, read_error, write_error, short_write, sync_error };
+MediaFault media_fault_from_env();
+
+// Every transfer made on the image, so a test can see how the disk was used.
+struct ImageTrace {
+    struct Transfer {
+        int64_t offset; // from the start of the file or device
+        int64_t length; // bytes asked for
+    };
+    std::vector<Transfer> reads;
+    std::vector<Transfer> writes;
+    int syncs = 0;
+    int64_t bytes_read = 0; // bytes the reads delivered
+};
+
+struct FloppyImage {
+    int fd = -1;
+    int64_t volume_offset = 0; // where logical sector 0 lies
+    MediaFault fault = MediaFault::none;
+    ImageTrace* trace = nullptr;
+};
+
+// Opens the drive for reading and writing; a block device is opened
+// exclusively, which the kernel refuses while it is mounted. With a partition
+// the MBR is read to find where the volume starts. false when any of it fails.
+bool image_open(FloppyImage& image, const FloppyDrive& drive);
+
+// Reads `count` sectors from logical sector `first`; false unless all of them came.
+bool image_read(FloppyImage& image, int32_t first, int32_t count, uint8_t* buf);
+
+// Writes `count` sectors at logical sector `first` in one write, then syncs
+// the data to the medium; false on a failed or short write or a failed sync.
+bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t* buf);
+
+// false when the close reports an error (a late write failure).
+bool image_close(FloppyImage& image);
+
+// Whether a boot sector's BIOS parameter block describes the 1.44 MB layout:
+// 512 bytes per sector, 1 reserved sector, 2 FATs of 9 sectors, 224 root
+// entries, 2880 sectors.
+bool is_1440k_boot_sector(const uint8_t* boot);

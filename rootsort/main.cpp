@@ -1,0 +1,11 @@
+// rootsort: compacts and sorts the root directory of the 1.44 MB floppy in
+// drive A: (DRIVE_A, default /dev/fd0). Takes no arguments, says nothing;
+// exit status 0 when the directory was written back, 255 when not.
+#include "rootsort_pass.h"
+
+int main() {
+    RootsortSetup setup;
+    setup.drive = drive_a();
+    setup.fault = media_fault_from_env();
+    return rootsort_pass(setup);
+}

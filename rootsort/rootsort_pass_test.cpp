@@ -1,0 +1,256 @@
+// Whole runs of rootsort over floppy images built here: the real binary for
+// what a user sees (exit status, silence, the file afterwards), the pass
+// in-process where a test must see how the disk was used.
+#include "rootsort_pass.h"
+#include "test_floppy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace test_floppy;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RootsortRun : public testing::Test {
+protected:
+    void SetUp() override {
+        root = temp_dir();
+        ASSERT_FALSE(root.empty());
+        image = root + "/a.img";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    BinaryRun run_binary(const char* fault = nullptr) {
+        return run_rootsort(image.c_str(), fault, root + "/out");
+    }
+    // The pass in-process, with an empty mount table of the test's own.
+    int run_pass(ImageTrace* trace = nullptr) {
+        write_file(root + "/mounts", Bytes());
+        RootsortSetup setup;
+        setup.drive.path = image;
+        setup.mounts.mounts_file = root + "/mounts";
+        setup.mounts.sys_block_dir = root + "/no-sys";
+        setup.trace = trace;
+        return rootsort_pass(setup);
+    }
+
+    std::string root, image;
+};
+
+const Entry zeros{};
+const Entry a_txt = entry("A       TXT", 0x20, 0x01);
+const Entry b_txt = entry("B       TXT", 0x20, 0x02);
+const Entry deleted = entry("\xE5" "OLD    TXT", 0x20, 0x03);
+
+TEST_F(RootsortRun, SortsFilesAndClearsTheDeletedOne) {
+    write_file(image, floppy_image({b_txt, deleted, a_txt}));
+    BinaryRun run = run_binary();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    Bytes after = read_file(image);
+    EXPECT_EQ(entry_at(after, 0), a_txt);
+    EXPECT_EQ(entry_at(after, 1), b_txt);
+    for (int i = 2; i < root_entries; ++i) EXPECT_EQ(entry_at(after, i), zeros) << "entry " << i;
+}
+
+// Runs with a known outcome: the entries in use that must come out first, in
+// this order, and the empty entries after them in any order.
+struct SortCase {
+    const char* what;
+    std::vector<Entry> in;
+    std::vector<Entry> in_use;
+    std::vector<Entry> other_empties; // besides the all-zero ones
+};
+
+const Entry label = entry("MY DISK    ", 0x08);
+const Entry alpha = entry("ALPHA   TXT");
+const Entry zulu = entry("ZULU    TXT");
+const Entry junk_empty = [] {
+    Entry e = entry("\0UNK    BIN", 0x20, 0x5A);
+    return e;
+}();
+
+const SortCase sort_cases[] = {
+    {"attribute 0x0F cleared whatever byte 0 holds; 0x2F and 0x07 kept",
+     {entry("ZLFN.......", 0x0F, 0xFF), entry("SYS     BIN", 0x07), entry("\xE5" "LFN.......", 0x0F),
+      entry("ODD     BIN", 0x2F), entry("\0\0\0\0\0\0\0\0\0\0\0", 0x0F, 0x44), alpha},
+     {alpha, entry("ODD     BIN", 0x2F), entry("SYS     BIN", 0x07)},
+     {}},
+    {"the volume label sorted by its bytes", {zulu, label, alpha}, {alpha, label, zulu}, {}},
+    {"an empty entry with other bytes moves to the end unchanged",
+     {junk_empty, zulu, zeros, alpha},
+     {alpha, zulu},
+     {junk_empty}},
+    {"0x05 first, then digits and letters, 0x80 and up last",
+     {entry("\x81" "HIGH   TXT"), zulu, entry("1FILE   TXT"), entry("\x05" "KANJI  TXT")},
+     {entry("\x05" "KANJI  TXT"), entry("1FILE   TXT"), zulu, entry("\x81" "HIGH   TXT")},
+     {}},
+    {"a full directory", std::vector<Entry>(root_entries, zulu),
+     std::vector<Entry>(root_entries, zulu), {}},
+};
+
+TEST_F(RootsortRun, SortsEachDirectory) {
+    for (const auto& c : sort_cases) {
+        Bytes before = floppy_image(c.in);
+        write_file(image, before);
+        ASSERT_EQ(run_pass(), rootsort_ok) << c.what;
+        Bytes after = read_file(image);
+        int i = 0;
+        for (const auto& e : c.in_use) EXPECT_EQ(entry_at(after, i++), e) << c.what << ", entry " << i;
+        std::vector<Entry> empties, expected = c.other_empties;
+        for (; i < root_entries; ++i) empties.push_back(entry_at(after, i));
+        expected.resize(empties.size(), zeros);
+        std::sort(empties.begin(), empties.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(empties, expected) << c.what;
+        // Only the directory may change.
+        std::copy(after.begin() + root_offset, after.begin() + root_offset + root_bytes,
+                  before.begin() + root_offset);
+        EXPECT_TRUE(after == before) << c.what << ": bytes outside the directory changed";
+    }
+}
+
+// Media a run must refuse or fail on. Those that refuse leave every byte.
+struct RefuseCase {
+    const char* what;
+    const char* fault;
+    bool unchanged;
+};
+
+const RefuseCase refuse_cases[] = {
+    {"read-only image", "read_only", true},
+    {"read error", "read", true},
+    {"failed write", "write", true},
+    {"short write", "short_write", false},
+    {"failed sync", "sync", false},
+};
+
+TEST_F(RootsortRun, FailingMediaGiveStatus255) {
+    for (const auto& c : refuse_cases) {
+        Bytes before = floppy_image({b_txt, deleted, a_txt});
+        write_file(image, before);
+        BinaryRun run = run_binary(c.fault);
+        EXPECT_EQ(run.status, 255) << c.what;
+        EXPECT_EQ(run.output, "") << c.what;
+        if (c.unchanged) {
+            EXPECT_TRUE(read_file(image) == before) << c.what;
+        }
+    }
+}
+
+TEST_F(RootsortRun, AMissingImageStaysMissing) {
+    BinaryRun run = run_binary();
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(fs::exists(image));
+}
+
+TEST_F(RootsortRun, ImagesOfOtherFormatsAreLeftAlone) {
+    struct Case {
+        const char* what;
+        uint16_t root_count, total, per_fat;
+        int64_t size;
+    } cases[] = {
+        {"720 KB floppy", 112, 1440, 3, 1440 * 512},
+        {"1.2 MB floppy", 224, 2400, 7, 2400 * 512},
+        {"no BPB at all", 0, 0, 0, 2880 * 512},
+    };
+    for (const auto& c : cases) {
+        // Sectors 19 to 32 hold what looks like an unsorted directory.
+        Bytes before = floppy_image({b_txt, deleted, a_txt});
+        before.resize(static_cast<size_t>(c.size));
+        std::fill(before.begin(), before.begin() + sector_size, 0);
+        if (c.total != 0) put_bpb(before.data(), 512, 1, 2, c.root_count, c.total, c.per_fat);
+        write_file(image, before);
+        BinaryRun run = run_binary();
+        EXPECT_EQ(run.status, 255) << c.what;
+        EXPECT_TRUE(read_file(image) == before) << c.what;
+    }
+}
+
+TEST_F(RootsortRun, AnImageCutShortInsideTheDirectoryIsLeftAlone) {
+    Bytes before = floppy_image({b_txt, deleted, a_txt});
+    before.resize(25 * sector_size); // the read of sectors 19 to 32 comes up short
+    write_file(image, before);
+    EXPECT_EQ(run_binary().status, 255);
+    EXPECT_TRUE(read_file(image) == before);
+}
+
+TEST_F(RootsortRun, AMountedImageIsLeftAlone) {
+    Bytes before = floppy_image({b_txt, deleted, a_txt});
+    write_file(image, before);
+    std::string line = fs::canonical(image).string() + " /mnt fuse rw 0 0\n";
+    write_file(root + "/mounts", Bytes(line.begin(), line.end()));
+    RootsortSetup setup;
+    setup.drive.path = image;
+    setup.mounts.mounts_file = root + "/mounts";
+    EXPECT_EQ(rootsort_pass(setup), rootsort_failed);
+    EXPECT_TRUE(read_file(image) == before);
+}
+
+TEST_F(RootsortRun, ReadsTheBootSectorAndTheDirectoryOnly) {
+    write_file(image, floppy_image({b_txt, deleted, a_txt}));
+    ImageTrace trace;
+    ASSERT_EQ(run_pass(&trace), rootsort_ok);
+    ASSERT_EQ(trace.reads.size(), 2u);
+    EXPECT_EQ(trace.reads[0].offset, 0);
+    EXPECT_EQ(trace.reads[0].length, 512);
+    EXPECT_EQ(trace.reads[1].offset, 19 * 512);
+    EXPECT_EQ(trace.reads[1].length, 14 * 512);
+    EXPECT_EQ(trace.bytes_read, 15 * 512);
+    ASSERT_EQ(trace.writes.size(), 1u);
+    EXPECT_EQ(trace.writes[0].offset, 19 * 512);
+    EXPECT_EQ(trace.writes[0].length, 7168);
+    EXPECT_EQ(trace.syncs, 1);
+}
+
+TEST_F(RootsortRun, AnotherFormatIsRefusedAfterTheBootSector) {
+    Bytes img = floppy_image({b_txt, a_txt});
+    put_bpb(img.data(), 512, 1, 2, 112, 1440, 3);
+    write_file(image, img);
+    ImageTrace trace;
+    EXPECT_EQ(run_pass(&trace), rootsort_failed);
+    ASSERT_EQ(trace.reads.size(), 1u);
+    EXPECT_EQ(trace.reads[0].length, 512);
+    EXPECT_TRUE(trace.writes.empty());
+}
+
+TEST_F(RootsortRun, SortsTheFloppyInsideAPartition) {
+    const int64_t start = 63; // partition 2 starts at sector 63
+    Bytes img(static_cast<size_t>(start * sector_size), 0xAB);
+    std::fill(img.begin() + 446, img.end(), 0);
+    uint8_t* slot = img.data() + 446 + 16;
+    slot[4] = 0x01; // FAT12
+    slot[8] = static_cast<uint8_t>(start);
+    slot[12] = 0x40, slot[13] = 0x0B; // 2880 sectors
+    img[510] = 0x55, img[511] = 0xAA;
+    Bytes floppy = floppy_image({b_txt, deleted, a_txt});
+    img.insert(img.end(), floppy.begin(), floppy.end());
+    write_file(image, img);
+    std::string drive = image + "@2";
+    ASSERT_EQ(run_rootsort(drive.c_str(), nullptr, root + "/out").status, 0);
+    Bytes after = read_file(image);
+    EXPECT_EQ(entry_at(after, 0, start * sector_size), a_txt);
+    EXPECT_EQ(entry_at(after, 1, start * sector_size), b_txt);
+    EXPECT_TRUE(std::equal(img.begin(), img.begin() + start * sector_size, after.begin()));
+    drive = image + "@3"; // an unused slot
+    EXPECT_EQ(run_rootsort(drive.c_str(), nullptr, root + "/out").status, 255);
+    EXPECT_TRUE(read_file(image) == after);
+}
+
+// A run takes a few milliseconds; a generous bound, since tests share the machine.
+TEST_F(RootsortRun, ARunIsQuick) {
+    write_file(image, floppy_image({b_txt, deleted, a_txt}));
+    const int runs = 50;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) ASSERT_EQ(run_pass(), rootsort_ok);
+    auto per_run = (std::chrono::steady_clock::now() - t0) / runs;
+    RecordProperty("microseconds_per_run",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(per_run).count()));
+    EXPECT_LT(per_run, std::chrono::milliseconds(50));
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// What rootsort's tests share: floppy images built in memory, directory
+// entries by name, temporary files, and a way to run the real binary.
+#pragma once
+#include "floppy_image.h"
+#include "root_dir.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace test_floppy {
+
+using Entry = std::array<uint8_t, dir_entry_size>;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int64_t floppy_1440k = 2880 * sector_size;
+constexpr int64_t root_offset = root_first_sector * sector_size;
+
+// An entry with an 8.3 name written as 11 bytes ("A       TXT"), an
+// attribute, and every later byte set to `fill`.
+inline Entry entry(const char* name11, uint8_t attr = 0x20, uint8_t fill = 0) {
+    Entry e;
+    e.fill(fill);
+    for (int i = 0; i < 11; ++i) e[static_cast<size_t>(i)] = static_cast<uint8_t>(name11[i]);
+    e[11] = attr;
+    return e;
+}
+
+// A BIOS parameter block of the given geometry, in a boot sector.
+inline void put_bpb(uint8_t* boot, uint16_t per_sector, uint16_t reserved, uint8_t fats,
+                    uint16_t root_count, uint16_t total, uint16_t per_fat) {
+    auto le16 = [&](int at, uint16_t v) {
+        boot[at] = static_cast<uint8_t>(v);
+        boot[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    boot[0] = 0xEB, boot[1] = 0x3C, boot[2] = 0x90;
+    std::memcpy(boot + 3, "MSDOS5.0", 8);
+    le16(11, per_sector);
+    boot[13] = 1;
+    le16(14, reserved);
+    boot[16] = fats;
+    le16(17, root_count);
+    le16(19, total);
+    boot[21] = 0xF0;
+    le16(22, per_fat);
+    le16(24, 18);
+    le16(26, 2);
+    boot[510] = 0x55, boot[511] = 0xAA;
+}
+
+// A 1.44 MB image: a boot sector with the standard BPB, both FATs started,
+// a root directory holding `entries` from the first slot on, and a marker
+// byte in every other sector so that a stray write shows.
+inline Bytes floppy_image(const std::vector<Entry>& entries) {
+    Bytes img(static_cast<size_t>(floppy_1440k), 0);
+    put_bpb(img.data(), 512, 1, 2, 224, 2880, 9);
+    for (int fat : {1, 10}) {
+        uint8_t* f = img.data() + fat * sector_size;
+        f[0] = 0xF0, f[1] = 0xFF, f[2] = 0xFF;
+    }
+    for (int s = 33; s < 2880; ++s) img[static_cast<size_t>(s) * sector_size] = static_cast<uint8_t>(s);
+    for (size_t i = 0; i < entries.size() && i < root_entries; ++i)
+        std::memcpy(img.data() + root_offset + i * dir_entry_size, entries[i].data(), dir_entry_size);
+    return img;
+}
+
+inline Entry entry_at(const Bytes& img, int index, int64_t volume_offset = 0) {
+    Entry e;
+    std::memcpy(e.data(), img.data() + volume_offset + root_offset + index * dir_entry_size,
+                dir_entry_size);
+    return e;
+}
+
+inline void write_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return Bytes();
+    Bytes bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// A fresh directory of its own for one test.
+inline std::string temp_dir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rootsort-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    return made != nullptr ? std::string(made) : std::string();
+}
+
+// A temp_dir removed again when the test ends, failed or not.
+struct ScratchDir {
+    std::string path = temp_dir();
+    ~ScratchDir() {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+};
+
+struct BinaryRun {
+    int status = -1;    // exit status, or -1 when it did not exit normally
+    std::string output; // all it wrote to stdout and stderr
+};
+
+// Runs the rootsort binary with DRIVE_A (unset when null) and ROOTSORT_FAULT
+// (unset when null), and an argument it must ignore.
+inline BinaryRun run_rootsort(const char* drive_a, const char* fault, const std::string& out_file) {
+    BinaryRun run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        drive_a != nullptr ? setenv("DRIVE_A", drive_a, 1) : unsetenv("DRIVE_A");
+        fault != nullptr ? setenv("ROOTSORT_FAULT", fault, 1) : unsetenv("ROOTSORT_FAULT");
+        if (freopen(out_file.c_str(), "w", stdout) == nullptr) _exit(127);
+        if (dup2(fileno(stdout), 2) < 0) _exit(127);
+        execl(ROOTSORT_BINARY, ROOTSORT_BINARY, "--ignored", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int ws = 0;
+    if (pid < 0 || waitpid(pid, &ws, 0) != pid) return run;
+    if (WIFEXITED(ws)) run.status = WEXITSTATUS(ws);
+    Bytes out = read_file(out_file);
+    run.output.assign(out.begin(), out.end());
+    return run;
+}
+
+} // namespace test_floppy
