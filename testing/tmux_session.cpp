@@ -36,6 +36,15 @@ std::string quote(const std::string& s) {
 int counter = 0;
 } // namespace
 
+int column_of(const std::string& row, const std::string& text) {
+    size_t at = row.find(text);
+    if (at == std::string::npos) return -1;
+    int col = 0;
+    for (size_t i = 0; i < at; i++)
+        if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) col++;
+    return col;
+}
+
 bool tmux_available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& env) {

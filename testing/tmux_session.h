@@ -34,5 +34,8 @@ class TmuxSession {
     bool ok_ = false;
 };
 
+// The screen column at which text starts in a captured UTF-8 row, or -1.
+int column_of(const std::string& row, const std::string& text);
+
 // Whether tmux can be run here.
 bool tmux_available();

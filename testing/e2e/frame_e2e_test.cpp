@@ -35,11 +35,11 @@ TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
     auto rows = pane.capture();
     ASSERT_GE(rows.size(), 25u);
     // The splash interior is at column 10, row 6, its border one cell outside.
-    EXPECT_EQ(rows[7].find("T R E L V O X"), 33u);
-    EXPECT_EQ(rows[9].find("Sector Editor"), 33u);
-    EXPECT_EQ(rows[15].find("Press F1 for help, ESC for menu"), 24u);
-    EXPECT_EQ(rows[17].find("Press any key to continue"), 27u);
-    EXPECT_EQ(rows[5].find("╔"), 9u);
+    EXPECT_EQ(column_of(rows[7], "T R E L V O X"), 33);
+    EXPECT_EQ(column_of(rows[9], "Sector Editor"), 33);
+    EXPECT_EQ(column_of(rows[15], "Press F1 for help, ESC for menu"), 24);
+    EXPECT_EQ(column_of(rows[17], "Press any key to continue"), 27);
+    EXPECT_EQ(column_of(rows[5], "╔"), 9);
     EXPECT_EQ(rows[5].find("shell-before-trelvox"), std::string::npos);
 
     pane.send(" ", true);
