@@ -24,14 +24,19 @@ namespace {
 // the end of the data, or -1.
 int32_t scan(const uint8_t* pattern, int32_t len, int32_t from) {
     const uint8_t* buf = ed.edit_buf;
+    const uint8_t first = pattern[0];
     int32_t i = from;
     while (i < ed.data_len) {
-        const void* hit = std::memchr(buf + i, pattern[0], static_cast<size_t>(ed.data_len - i));
-        if (hit == nullptr) return -1;
-        i = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - buf);
+        // A run of candidates is walked byte by byte; memchr jumps over the rest.
+        if (buf[i] != first) {
+            const void* hit = std::memchr(buf + i, first, static_cast<size_t>(ed.data_len - i));
+            if (hit == nullptr) return -1;
+            i = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - buf);
+        }
         // A candidate that would need a byte past the buffer fails.
         if (len <= ed.buf_capacity - i &&
-            std::memcmp(buf + i + 1, pattern + 1, static_cast<size_t>(len - 1)) == 0)
+            (len == 1 || (buf[i + 1] == pattern[1] &&
+                          std::memcmp(buf + i + 2, pattern + 2, static_cast<size_t>(len - 2)) == 0)))
             return i;
         i++;
     }
