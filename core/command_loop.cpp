@@ -3,10 +3,13 @@
 // never wrap, and any key the table does not know does nothing.
 #include "core/command_loop.h"
 
+#include "core/byte_edit.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "core/page_view.h"
 #include "core/splash.h"
+#include "core/string_search.h"
+#include "ui/grid_chooser.h"
 #include "ui/console.h"
 
 bool dispatch_key(int key) {
@@ -27,7 +30,11 @@ bool dispatch_key(int key) {
         draw_page();
     }
     if (key == K_END) goto_last_byte();
+    if (key == ' ') stamp_byte(ed.cur_x, ed.cur_y, ed.cur_symbol);
+    if (key == 's' || key == 'S') ed.cur_symbol = choose_symbol(" Symbol selection ");
     if (key == 'q' && confirm_quit() == 1) return false;
+    if (key == 'x' || key == 'X') type_mode();
+    if (key == 'f' || key == 'F') find_string();
     if (key == K_F2) ed.cur_symbol = static_cast<uint8_t>(con_getch());
     return true;
 }

@@ -1,0 +1,11 @@
+// Byte editing on the current page: stamping one byte at a page position,
+// and the typing mode that stamps every character typed and moves on.
+#pragma once
+
+// Stores the low 8 bits of byte at column x, row y of the current page and
+// draws that one cell. A position past the data grows the data to it, after
+// the "Cannot increase file size" message; a position past the end of the
+// buffer stores nothing, but gives the same message.
+void stamp_byte(int x, int y, int byte);
+// Overwrites bytes by typing, across rows and pages, until Enter.
+void type_mode();

@@ -1,0 +1,138 @@
+// Typing, searching and saving through the real program in a terminal.
+#include "testing/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
+
+bool runnable(std::string& why) {
+    if (access(binary.c_str(), X_OK) != 0) {
+        why = "no trelvox binary in the build";
+        return false;
+    }
+    if (!tmux_available()) {
+        why = "tmux is not installed";
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> read_all(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void write_all(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string pane_row(const TmuxSession& s, size_t row) {
+    auto rows = s.capture();
+    return row < rows.size() ? rows[row] : std::string();
+}
+
+void quit(TmuxSession& s) {
+    s.send("q");
+    ASSERT_TRUE(s.wait_for("Are you sure"));
+    s.send("y");
+    ASSERT_TRUE(s.wait_exit());
+    EXPECT_EQ(s.exit_status(), 0);
+}
+
+TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
+    std::string why;
+    if (!runnable(why)) GTEST_SKIP() << why;
+
+    // Eight sectors of lower-case letters with a marker at the start; the
+    // program edits the first four of them, whole sectors, so the save
+    // writes back every byte it loaded.
+    std::string image = testing::TempDir() + "edit_e2e_" + std::to_string(getpid()) + ".img";
+    std::vector<uint8_t> original(4096);
+    for (size_t i = 0; i < original.size(); i++) original[i] = static_cast<uint8_t>('a' + i * 7 % 26);
+    const std::string marker = "MARKER";
+    std::copy(marker.begin(), marker.end(), original.begin());
+    write_all(image, original);
+
+    TmuxSession s(binary + " A 0 2048", "LANG=C.UTF-8 DRIVE_A=" + image);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for("MARKER")) << s.capture_text();
+
+    // Row 5, column 0 is position 400: type there, go home, find it, and
+    // type one more byte where the search left the cursor.
+    for (int i = 0; i < 5; i++) s.send("Down");
+    s.send("x");
+    s.send("XyZ", true);
+    s.send("Enter");
+    s.send("Home");
+    s.send("f");
+    ASSERT_TRUE(s.wait_for("Enter string to find")) << s.capture_text();
+    s.send("XyZ", true);
+    s.send("Enter");
+    ASSERT_TRUE(s.wait_gone("Enter string to find"));
+    s.send("x");
+    s.send("!", true);
+    s.send("Enter");
+    ASSERT_TRUE(s.wait_for("XyZ!")) << s.capture_text();
+    EXPECT_EQ(pane_row(s, 5).substr(0, 4), "XyZ!");
+    EXPECT_EQ(s.capture_text().find("TRELVOX error"), std::string::npos);
+
+    s.send("w");
+    quit(s);
+
+    std::vector<uint8_t> want = original;
+    const std::string typed = "XyZ!";
+    std::copy(typed.begin(), typed.end(), want.begin() + 400);
+    std::vector<uint8_t> got = read_all(image);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++)
+        if (got[i] != want[i]) ADD_FAILURE() << "byte " << i << " is " << int(got[i]) << ", want " << int(want[i]);
+    std::remove(image.c_str());
+}
+
+TEST(EditEndToEnd, TypingIntoAnEmptyBufferAsksForAKeyEachTime) {
+    std::string why;
+    if (!runnable(why)) GTEST_SKIP() << why;
+
+    TmuxSession s(binary, "LANG=C.UTF-8");
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for("Press any key")) << s.capture_text();
+    s.send("Space");
+    ASSERT_TRUE(s.wait_gone("Press any key"));
+
+    // With no data every typed byte grows it, after a message that takes a key.
+    s.send("x");
+    for (const char* c : {"a", "b"}) {
+        s.send(c, true);
+        ASSERT_TRUE(s.wait_for("Cannot increase file size with TRELVOX")) << s.capture_text();
+        s.send("k", true);
+        ASSERT_TRUE(s.wait_gone("Cannot increase file size"));
+    }
+    s.send("Enter");
+    s.send("Home");
+    ASSERT_TRUE(s.wait_for("ab---")) << s.capture_text();
+
+    // The search leaves the cursor after "ab"; a byte typed there lands at position 2.
+    s.send("f");
+    ASSERT_TRUE(s.wait_for("Enter string to find"));
+    s.send("ab", true);
+    s.send("Enter");
+    ASSERT_TRUE(s.wait_gone("Enter string to find"));
+    s.send("x");
+    s.send("Z", true);
+    ASSERT_TRUE(s.wait_for("Cannot increase file size"));
+    s.send("k", true);
+    s.send("Enter");
+    ASSERT_TRUE(s.wait_for("abZ---")) << s.capture_text();
+    EXPECT_EQ(pane_row(s, 0).substr(0, 6), "abZ---");
+    quit(s);
+}
+} // namespace
