@@ -7,6 +7,8 @@
 #include "core/getkey.h"
 #include "core/page_view.h"
 #include "core/splash.h"
+#include "disk/disk_space.h"
+#include "disk/load_save.h"
 #include "ui/console.h"
 
 bool dispatch_key(int key) {
@@ -27,7 +29,10 @@ bool dispatch_key(int key) {
         draw_page();
     }
     if (key == K_END) goto_last_byte();
+    if (key == 'w' || key == 'W') save_sectors();
     if (key == 'q' && confirm_quit() == 1) return false;
+    if (key == 'l' || key == 'L') load_sectors();
+    if (key == 'n' || key == 'N') ask_disk_space();
     if (key == K_F2) ed.cur_symbol = static_cast<uint8_t>(con_getch());
     return true;
 }
