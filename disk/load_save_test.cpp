@@ -79,6 +79,10 @@ struct RangeCase {
     std::vector<std::string> load, load_progress, save, save_progress;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << "start " << c.start << ", length " << c.length;
+}
+
 const RangeCase range_cases[] = {
     {10, 0, {}, {}, {}, {}},
     {10, 1000, {"r 10+2"}, {"  Loaded:"}, {"r 11+1", "w 10+2"}, {"  Saved:", "  Saved:"}},
@@ -154,7 +158,13 @@ TEST_P(LoadSaveRange, RoundTrip) {
         ASSERT_EQ(image_after[i], image_want[i]) << "image byte " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, LoadSaveRange, testing::ValuesIn(range_cases));
+std::string range_name(const testing::TestParamInfo<RangeCase>& info) {
+    const RangeCase& c = info.param;
+    return (c.start == -1 ? std::string("MasterBoot") : "Sector" + std::to_string(c.start)) +
+           "Length" + std::to_string(c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, LoadSaveRange, testing::ValuesIn(range_cases), range_name);
 
 TEST_F(LoadSaveTest, WindowsAndTheirLines) {
     ed.start_sector = -1;
