@@ -9,8 +9,10 @@
 #include "core/page_view.h"
 #include "core/splash.h"
 #include "core/string_search.h"
-#include "ui/grid_chooser.h"
+#include "disk/disk_space.h"
+#include "disk/load_save.h"
 #include "ui/console.h"
+#include "ui/grid_chooser.h"
 
 bool dispatch_key(int key) {
     if (key == K_UP && ed.cur_y > 0) ed.cur_y--;
@@ -32,9 +34,12 @@ bool dispatch_key(int key) {
     if (key == K_END) goto_last_byte();
     if (key == ' ') stamp_byte(ed.cur_x, ed.cur_y, ed.cur_symbol);
     if (key == 's' || key == 'S') ed.cur_symbol = choose_symbol(" Symbol selection ");
+    if (key == 'w' || key == 'W') save_sectors();
     if (key == 'q' && confirm_quit() == 1) return false;
     if (key == 'x' || key == 'X') type_mode();
     if (key == 'f' || key == 'F') find_string();
+    if (key == 'l' || key == 'L') load_sectors();
+    if (key == 'n' || key == 'N') ask_disk_space();
     if (key == K_F2) ed.cur_symbol = static_cast<uint8_t>(con_getch());
     return true;
 }

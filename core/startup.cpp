@@ -9,6 +9,7 @@
 #include "core/splash.h"
 #include "disk/crit_error.h"
 #include "disk/error_box.h"
+#include "disk/load_save.h"
 #include "pc/console_device.h"
 #include "pc/far_memory.h"
 #include "ui/console.h"
@@ -35,6 +36,7 @@ void take_command_line_range(char** argv) {
         return;
     }
     ed.data_len = length;
+    load_sectors();
 }
 } // namespace
 

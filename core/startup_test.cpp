@@ -5,6 +5,7 @@
 #include "core/getkey.h"
 #include "core/splash.h"
 #include "pc/far_memory.h"
+#include "testing/disk_images.h"
 #include "testing/headless_fixture.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
@@ -82,12 +83,29 @@ TEST_F(StartupTest, CommandLineRange) {
         {"b", "12abc", "xyz", 1, 12, 0},
         {"d", "70000", "100000", 3, 70000, 100000},
     };
+    // One image behind drives A: to D:, sector s holding the number s.
+    ImageDir images;
+    const std::string disk = images.make_image("disk.img", 70200, 0, 64);
+    std::vector<uint8_t> far_sectors(200 * 512);
+    for (int k = 0; k < 200; k++) fill_sector(&far_sectors[size_t(k) * 512], uint32_t(70000 + k));
+    write_at(disk, 70000ull * 512, far_sectors.data(), far_sectors.size());
+    for (int drive = 0; drive < 4; drive++) set_drive(drive, disk);
     for (auto& c : cases) {
         std::vector<const char*> args = {"trelvox", c.drive, c.sector, c.length, "extra"};
         ASSERT_TRUE(start_up(5, const_cast<char**>(args.data()), nullptr));
         EXPECT_EQ(ed.disk_drive, c.want_drive) << c.drive;
         EXPECT_EQ(ed.start_sector, c.want_sector) << c.sector;
         EXPECT_EQ(ed.data_len, c.want_len) << c.length;
+        // The range is loaded and its first page drawn, with no splash.
+        // Sector -1 of a whole image is its sector 0, and so is logical sector 0.
+        const int32_t first = c.want_sector < 0 ? 0 : c.want_sector;
+        for (int32_t k = 0; (k + 1) * 512 <= c.want_len; k++) {
+            const int32_t want = c.want_sector < 0 ? (k == 0 ? 0 : k - 1) : first + k;
+            ASSERT_EQ(sector_number(ed.edit_buf + 512 * k), want) << k;
+        }
+        const uint8_t cell = c.want_len == 0 ? '-' : first == 0 ? 254 : uint8_t(first);
+        EXPECT_EQ(ch_at(0, 0), cell) << c.drive;
+        EXPECT_TRUE(dev.keys.empty());
         shut_down();
     }
 }

@@ -1,0 +1,139 @@
+// Loading and saving the disk range. The disk services take a buffer in the
+// program's data area, so every sector passes through one transfer buffer
+// per call: the load moves 32 sectors a chunk, the save 64. The range need not
+// end on a sector boundary: the load reads the sector that holds its last
+// bytes and copies only the range's bytes of it; the save reads that sector
+// first, lays the range's bytes over it and writes it back, so nothing after
+// the range changes on the disk. The percentage shown is that of the chunk
+// about to move, written only when it changes.
+#include "disk/load_save.h"
+
+#include "core/editor_state.h"
+#include "core/page_view.h"
+#include "disk/error_box.h"
+#include "disk/sector_access.h"
+#include "pc/far_memory.h"
+#include "ui/window_stack.h"
+#include "ui/window_text.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int32_t load_chunk = 16384; // 32 sectors
+constexpr int32_t save_chunk = 32768; // 64 sectors
+constexpr int32_t sector_size = 512;
+
+void open_window(const char* title, const char* done_label) {
+    win_open(20, 8, 40, 7, 0x47, 1, title);
+    win_printf("  Drive: %c\n", ed.disk_drive + 65);
+    win_printf("  Start sector: %li\n", static_cast<long>(ed.start_sector));
+    win_printf("  Length (bytes): %li\n", static_cast<long>(ed.data_len));
+    win_puts(done_label);
+}
+
+// The share of the range before offset, in whole percent. The product is
+// taken in 64 bits so that a range beyond 21 MB cannot overflow it.
+void show_progress(int32_t offset, int16_t& last_shown, int16_t column) {
+    const auto percent = static_cast<int16_t>(int64_t{offset} * 100 / ed.data_len);
+    if (percent == last_shown) return;
+    last_shown = percent;
+    win_gotoxy(column, 4);
+    win_printf("%3i%%", percent);
+}
+
+// Moves count sectors between buffer and the sectors that hold the range's
+// bytes from offset on. A sector number past 32 bits names no sector.
+int16_t move_at(bool write, int16_t count, int32_t offset, uint8_t* buffer) {
+    const int64_t sector = int64_t{ed.start_sector} + offset / sector_size;
+    if (sector > INT32_MAX) {
+        errno = EINVAL;
+        return -1;
+    }
+    const auto number = static_cast<int32_t>(sector);
+    return write ? sector_write(ed.disk_drive, count, number, buffer)
+                 : sector_read(ed.disk_drive, count, number, buffer);
+}
+
+int16_t sectors_holding(int32_t bytes) {
+    return static_cast<int16_t>((bytes + sector_size - 1) / sector_size);
+}
+
+// The buffer cannot hold the range: nothing moves.
+bool range_fits() { return ed.data_len >= 0 && ed.data_len <= ed.buf_capacity; }
+
+void load_failed(int32_t loaded) {
+    error_box("Error reading disk");
+    win_close();
+    ed.data_len = loaded;
+    draw_page();
+    errno = 0;
+}
+
+void save_failed() {
+    error_box("Error writing disk");
+    win_close();
+}
+
+} // namespace
+
+void load_sectors() {
+    open_window(" Loading sectors ", "  Loaded:");
+    ed.cur_page = 0;
+    if (!range_fits()) {
+        error_box("Not enough memory for that size");
+        win_close();
+        ed.data_len = 0;
+        draw_page();
+        return;
+    }
+    std::vector<uint8_t> transfer(load_chunk);
+    const int32_t full_end = ed.data_len & ~(load_chunk - 1);
+    int16_t last_shown = 1;
+    for (int32_t offset = 0; offset < full_end; offset += load_chunk) {
+        show_progress(offset, last_shown, 10);
+        if (move_at(false, 32, offset, transfer.data()) != 0) return load_failed(offset);
+        far_copy(ed.edit_buf + offset, transfer.data(), load_chunk);
+    }
+    const int32_t tail = ed.data_len & (load_chunk - 1);
+    if (tail != 0) {
+        if (move_at(false, sectors_holding(tail), full_end, transfer.data()) != 0)
+            return load_failed(full_end);
+        far_copy(ed.edit_buf + full_end, transfer.data(), tail);
+    }
+    win_close();
+    draw_page();
+}
+
+void save_sectors() {
+    open_window(" Saving file ", "  Saved:");
+    if (!range_fits()) {
+        error_box("Not enough memory for that size");
+        win_close();
+        return;
+    }
+    std::vector<uint8_t> transfer(save_chunk);
+    const int32_t full_end = ed.data_len & ~(save_chunk - 1);
+    int16_t last_shown = 1;
+    for (int32_t offset = 0; offset < full_end; offset += save_chunk) {
+        show_progress(offset, last_shown, 9);
+        far_copy(transfer.data(), ed.edit_buf + offset, save_chunk);
+        if (move_at(true, 64, offset, transfer.data()) != 0) return save_failed();
+    }
+    const int32_t tail = ed.data_len & (save_chunk - 1);
+    if (tail != 0) {
+        const int32_t whole = tail & ~(sector_size - 1);
+        if (whole != tail) {
+            // The range ends inside this sector: the rest of it keeps what the
+            // disk holds. Without it the sector cannot be written safely.
+            if (move_at(false, 1, full_end + whole, transfer.data() + whole) != 0)
+                return save_failed();
+        }
+        far_copy(transfer.data(), ed.edit_buf + full_end, tail);
+        if (move_at(true, sectors_holding(tail), full_end, transfer.data()) != 0)
+            return save_failed();
+    }
+    win_close();
+}

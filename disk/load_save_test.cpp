@@ -1,0 +1,345 @@
+// Loading and saving the range: the chunks and the tail, the sector holding
+// the range's last bytes, the percentages, and what a failed transfer leaves.
+#include "disk/load_save.h"
+
+#include "core/editor_state.h"
+#include "disk/crit_error.h"
+#include "pc/dos_version.h"
+#include "pc/fault.h"
+#include "testing/disk_fixture.h"
+#include "ui/console.h"
+#include "ui/window_stack.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// "R bios" / "W bios" for the master boot sector, "r 10+2" for two logical
+// sectors from 10 on; a failed one ends in " failed".
+std::string describe(const SectorTransfer& t) {
+    std::string s = t.write ? "w" : "r";
+    if (t.service == SectorService::bios)
+        s = t.write ? "W bios" : "R bios";
+    else
+        s += " " + std::to_string(t.first) + "+" + std::to_string(t.count);
+    return t.result == 0 ? s : s + " failed";
+}
+
+// The progress line as it stood at each transfer.
+std::string progress_at(const RecordedTransfer& r) {
+    std::string row = window_row(r.screen, 20, 8, 40, 4);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+class LoadSaveTest : public DiskTest {
+  protected:
+    // A hard disk of 400 sectors whose partition 1, from sector 40 on, is
+    // drive C:. Sector s holds s, so logical sector k holds 40 + k.
+    void SetUp() override {
+        DiskTest::SetUp();
+        disk = images.make_image("hd.img", 400);
+        put_partition(disk, 1, 6, 40, 300);
+        set_drive(2, disk + "@1");
+        ed.disk_drive = 2;
+        give_buffer(300000, 0);
+    }
+
+    std::vector<std::string> moved() const {
+        std::vector<std::string> v;
+        for (auto& r : transfers) v.push_back(describe(r.transfer));
+        return v;
+    }
+    std::vector<std::string> progress() const {
+        std::vector<std::string> v;
+        for (auto& r : transfers) v.push_back(progress_at(r));
+        return v;
+    }
+
+    // The image's bytes of the range (start, length) on drive C:.
+    std::vector<uint8_t> range_on_image(int32_t start, int32_t length) const {
+        const std::vector<uint8_t> image = file_bytes(disk);
+        std::vector<uint8_t> out(static_cast<size_t>(length));
+        for (size_t i = 0; i < out.size(); i++) out[i] = image[image_offset(start, i)];
+        return out;
+    }
+    // Where byte i of the range (start, ...) of drive C: lies on the image.
+    static size_t image_offset(int32_t start, size_t i) {
+        if (start == -1) return i < 512 ? i : 40 * 512 + i - 512;
+        return (40 + size_t(start)) * 512 + i;
+    }
+
+    std::string disk;
+};
+
+struct RangeCase {
+    int32_t start, length;
+    std::vector<std::string> load, load_progress, save, save_progress;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << "start " << c.start << ", length " << c.length;
+}
+
+const RangeCase range_cases[] = {
+    {10, 0, {}, {}, {}, {}},
+    {10, 1000, {"r 10+2"}, {"  Loaded:"}, {"r 11+1", "w 10+2"}, {"  Saved:", "  Saved:"}},
+    {0, 16384, {"r 0+32"}, {"  Loaded:   0%"}, {"w 0+32"}, {"  Saved:"}},
+    {0, 40000,
+     {"r 0+32", "r 32+32", "r 64+15"},
+     {"  Loaded:   0%", "  Loaded:  40%", "  Loaded:  40%"},
+     {"w 0+64", "r 78+1", "w 64+15"},
+     {"  Saved:   0%", "  Saved:   0%", "  Saved:   0%"}},
+    {-1, 32768,
+     {"R bios", "r 0+31", "r 31+32"},
+     {"  Loaded:   0%", "  Loaded:   0%", "  Loaded:  50%"},
+     {"W bios", "w 0+63"},
+     {"  Saved:   0%", "  Saved:   0%"}},
+    {-1, 100, {"R bios"}, {"  Loaded:"}, {"R bios", "W bios"}, {"  Saved:", "  Saved:"}},
+    {-1, 1000, {"R bios", "r 0+1"}, {"  Loaded:", "  Loaded:"},
+     {"r 0+1", "W bios", "w 0+1"}, {"  Saved:", "  Saved:", "  Saved:"}},
+    {5, 98304 + 511,
+     {"r 5+32", "r 37+32", "r 69+32", "r 101+32", "r 133+32", "r 165+32", "r 197+1"},
+     {"  Loaded:   0%", "  Loaded:  16%", "  Loaded:  33%", "  Loaded:  49%", "  Loaded:  66%",
+      "  Loaded:  82%", "  Loaded:  82%"},
+     {"w 5+64", "w 69+64", "w 133+64", "r 197+1", "w 197+1"},
+     {"  Saved:   0%", "  Saved:  33%", "  Saved:  66%", "  Saved:  66%", "  Saved:  66%"}},
+};
+
+class LoadSaveRange : public LoadSaveTest, public testing::WithParamInterface<RangeCase> {};
+
+// Load the range, change every byte of it, save it: each call moves exactly
+// the sectors listed, and the image then differs from before in the range's
+// bytes only, which hold the buffer's.
+TEST_P(LoadSaveRange, RoundTrip) {
+    const RangeCase& c = GetParam();
+    ed.start_sector = c.start;
+    ed.data_len = c.length;
+    ed.cur_page = 3;
+    const std::vector<uint8_t> image_before = file_bytes(disk);
+    std::vector<uint8_t> buffer_before(ed.edit_buf, ed.edit_buf + ed.buf_capacity);
+
+    load_sectors();
+    EXPECT_EQ(moved(), c.load);
+    EXPECT_EQ(progress(), c.load_progress);
+    EXPECT_EQ(ed.data_len, c.length);
+    EXPECT_EQ(ed.cur_page, 0);
+    EXPECT_EQ(ws.win_top, -1);
+    const std::vector<uint8_t> want = range_on_image(c.start, c.length);
+    ASSERT_EQ(std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + c.length), want);
+    for (int32_t i = c.length; i < c.length + 1024; i++)
+        ASSERT_EQ(ed.edit_buf[i], buffer_before[size_t(i)]) << "past the range, at " << i;
+    // The page shows the range from its first byte, the filler after it.
+    if (c.length > 0 && want[0] > 0 && want[0] < 255) {
+        EXPECT_EQ(ch_at(0, 0), want[0]);
+    }
+    if (c.length < 2000) {
+        EXPECT_EQ(ch_at(c.length % 80, c.length / 80), '-');
+    }
+
+    // Every byte changes, but the partition table, or drive C: would be gone.
+    for (int32_t i = 0; i < c.length; i++)
+        if (c.start != -1 || i < 446 || i >= 512) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ (i * 13 + 1));
+    transfers.clear();
+    save_sectors();
+    EXPECT_EQ(moved(), c.save);
+    EXPECT_EQ(progress(), c.save_progress);
+    EXPECT_EQ(ws.win_top, -1);
+
+    std::vector<uint8_t> image_want = image_before;
+    for (int32_t i = 0; i < c.length; i++) {
+        image_want[image_offset(c.start, size_t(i))] = ed.edit_buf[i];
+    }
+    const std::vector<uint8_t> image_after = file_bytes(disk);
+    ASSERT_EQ(image_after.size(), image_want.size());
+    for (size_t i = 0; i < image_want.size(); i++)
+        ASSERT_EQ(image_after[i], image_want[i]) << "image byte " << i;
+}
+
+std::string range_name(const testing::TestParamInfo<RangeCase>& info) {
+    const RangeCase& c = info.param;
+    return (c.start == -1 ? std::string("MasterBoot") : "Sector" + std::to_string(c.start)) +
+           "Length" + std::to_string(c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, LoadSaveRange, testing::ValuesIn(range_cases), range_name);
+
+TEST_F(LoadSaveTest, WindowsAndTheirLines) {
+    ed.start_sector = -1;
+    ed.data_len = 16384;
+    load_sectors();
+    save_sectors();
+    ASSERT_EQ(transfers.size(), 4u);
+    for (int i : {0, 2}) {
+        const std::string& screen = transfers[size_t(i)].screen;
+        const char* title = i == 0 ? "= Loading sectors =" : "= Saving file =";
+        EXPECT_NE(window_row(screen, 19, 7, 42, 0).find(title), std::string::npos) << title;
+        EXPECT_EQ(window_row(screen, 20, 8, 40, 1), "  Drive: C" + std::string(30, ' '));
+        EXPECT_EQ(window_row(screen, 20, 8, 40, 2), "  Start sector: -1" + std::string(22, ' '));
+        EXPECT_EQ(window_row(screen, 20, 8, 40, 3), "  Length (bytes): 16384" + std::string(17, ' '));
+        EXPECT_EQ(window_row(screen, 20, 8, 40, 6), std::string(40, ' '));
+    }
+    EXPECT_EQ(attr_at(20, 8), 0x07) << "the windows closed again, over the page";
+}
+
+// Above 65535 the packet form carries the whole sector number; the classic
+// form refuses it and the load stops at once.
+TEST_F(LoadSaveTest, StartAboveSixteenBits) {
+    const std::string big = images.make_image("big.img", 70200, 0, 0);
+    std::vector<uint8_t> data(128 * 512);
+    for (int k = 0; k < 128; k++) fill_sector(&data[size_t(k) * 512], uint32_t(70000 + k));
+    write_at(big, 70000ull * 512, data.data(), data.size());
+    set_drive(0, big);
+    ed.disk_drive = 0;
+    ed.start_sector = 70000;
+
+    ed.data_len = 65536;
+    load_sectors();
+    EXPECT_EQ(moved(), (std::vector<std::string>{"r 70000+32", "r 70032+32", "r 70064+32",
+                                                 "r 70096+32"}));
+    ASSERT_EQ(std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + 65536), data);
+    transfers.clear();
+    save_sectors();
+    EXPECT_EQ(moved(), (std::vector<std::string>{"w 70000+64", "w 70064+64"}));
+
+    dos_version_set(3);
+    transfers.clear();
+    keys({' ', ' '});
+    errno = EBADF;
+    load_sectors();
+    EXPECT_TRUE(transfers.empty());
+    EXPECT_EQ(ed.data_len, 0);
+    EXPECT_EQ(errno, 0);
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    ed.data_len = 65536;
+    save_sectors();
+    EXPECT_TRUE(transfers.empty());
+    EXPECT_TRUE(error_shown("Error writing disk"));
+    EXPECT_EQ(image_sector(big, 70000 - 65536), 0) << "nothing reached sector 4464";
+}
+
+// Every change of the percentage is written, and nothing else: a mark put
+// over the number after a transfer is still there at the next one exactly
+// when the percentage stayed the same.
+TEST_F(LoadSaveTest, PercentageWrittenOnlyWhenItChanges) {
+    set_drive(0, images.make_image("a.img", 4800));
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    give_buffer(150 * 16384, 150 * 16384);
+    on_transfer = [](const SectorTransfer&) { screen_cells[(12 * 80 + 30) * 2] = '@'; };
+    load_sectors();
+    ASSERT_EQ(transfers.size(), 150u);
+    int writes = 0;
+    int previous = -1;
+    for (size_t k = 0; k < transfers.size(); k++) {
+        const std::string shown = window_row(transfers[k].screen, 20, 8, 40, 4).substr(10, 4);
+        const int percent = int(k) * 100 / 150;
+        if (percent != previous) {
+            writes++;
+            char want[16];
+            std::snprintf(want, sizeof want, "%3i%%", percent);
+            EXPECT_EQ(shown, want) << k;
+        } else {
+            EXPECT_EQ(shown[0], '@') << "written again at chunk " << k;
+        }
+        previous = percent;
+    }
+    EXPECT_EQ(writes, 100);
+    EXPECT_EQ(ed.data_len, 150 * 16384);
+}
+
+// A read that fails in the first chunk, the second or the tail: the range is
+// cut back to what was read before it, nothing after it is read, the error
+// shows, and the error number is cleared.
+TEST_F(LoadSaveTest, FailedReadShortensTheRange) {
+    struct { uint32_t image_sectors; int32_t loaded; const char* failed; } cases[] = {
+        {10, 0, "r 0+32 failed"}, {40, 16384, "r 32+32 failed"}, {70, 32768, "r 64+15 failed"},
+    };
+    for (auto& c : cases) {
+        set_drive(0, images.make_image("short.img", c.image_sectors));
+        ed.disk_drive = 0;
+        ed.start_sector = 0;
+        ed.data_len = 40000;
+        transfers.clear();
+        watcher.screens_at_keys.clear();
+        keys({' '});
+        errno = EBADF;
+        load_sectors();
+        EXPECT_EQ(ed.data_len, c.loaded);
+        EXPECT_EQ(errno, 0);
+        ASSERT_FALSE(transfers.empty());
+        EXPECT_EQ(describe(transfers.back().transfer), c.failed);
+        EXPECT_TRUE(error_shown("Error reading disk"));
+        EXPECT_TRUE(dev.keys.empty());
+        EXPECT_EQ(ws.win_top, -1);
+        // The page is drawn with the new length: the filler starts after it.
+        EXPECT_EQ(ch_at(0, 0), c.loaded == 0 ? '-' : 254);
+    }
+}
+
+// A write that fails in the middle: the handler asks, Abort fails it, the
+// save says so and stops; what was written stays written.
+TEST_F(LoadSaveTest, FailedWriteStopsTheSave) {
+    crit_error_install();
+    ed.start_sector = 0;
+    ed.data_len = 3 * 32768;
+    fault_inject(FaultOp::write, EIO, 2, 1);
+    keys({'a', ' '});
+    save_sectors();
+    EXPECT_EQ(moved(), (std::vector<std::string>{"w 0+64", "w 64+64 failed"}));
+    EXPECT_TRUE(error_shown("Error writing disk"));
+    EXPECT_NE(watcher.screens_at_keys.at(0).find("Retry or Abort (R/A) ?"), std::string::npos);
+    EXPECT_EQ(ws.win_top, -1);
+    EXPECT_TRUE(dev.keys.empty());
+    EXPECT_EQ(image_sector(disk, 40 + 64), 40 + 64);
+    EXPECT_EQ(image_sector(disk, 40 + 128), 40 + 128);
+    std::vector<uint8_t> image = file_bytes(disk);
+    EXPECT_EQ(std::memcmp(&image[40 * 512], ed.edit_buf, 32768), 0);
+}
+
+// A write-protected image: every write fails, the handler asks, Abort.
+TEST_F(LoadSaveTest, SaveToAReadOnlyImage) {
+    crit_error_install();
+    const std::vector<uint8_t> before = file_bytes(disk);
+    ed.start_sector = 3;
+    ed.data_len = 1000;
+    fault_inject(FaultOp::write, EROFS, 1, -1);
+    keys({'a', ' '});
+    save_sectors();
+    EXPECT_NE(watcher.screens_at_keys.at(0).find("Disk error 0 on drive C:"), std::string::npos);
+    EXPECT_TRUE(error_shown("Error writing disk"));
+    EXPECT_EQ(file_bytes(disk), before);
+    EXPECT_EQ(ws.win_top, -1);
+}
+
+// A drive without its disk: Retry after the disk is in reads it; Abort fails.
+TEST_F(LoadSaveTest, MissingImageRetryAndAbort) {
+    crit_error_install();
+    set_drive(0, images.path_of("late.img"));
+    ed.disk_drive = 0;
+    ed.start_sector = 3;
+    ed.data_len = 1000;
+    watcher.before_next_key = [this] { images.make_image("late.img", 40); };
+    keys({'r'});
+    load_sectors();
+    EXPECT_NE(watcher.screens_at_keys.at(0).find("Disk error 2 on drive A:"), std::string::npos);
+    EXPECT_EQ(ed.data_len, 1000);
+    EXPECT_EQ(sector_number(ed.edit_buf), 3);
+    EXPECT_EQ(sector_number(ed.edit_buf + 512), 4);
+    EXPECT_EQ(ed.edit_buf[1000], uint8_t(1000 * 7 + 3)) << "488 bytes of sector 4 only";
+
+    set_drive(0, images.path_of("gone.img"));
+    watcher.screens_at_keys.clear();
+    keys({'a', ' '});
+    errno = EBADF;
+    load_sectors();
+    EXPECT_NE(watcher.screens_at_keys.at(0).find("Retry or Abort (R/A) ?"), std::string::npos);
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    EXPECT_EQ(ed.data_len, 0);
+    EXPECT_EQ(errno, 0);
+    EXPECT_TRUE(dev.keys.empty());
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// The real binary in an 80 x 25 tmux pane on an image named by DRIVE_A: the
+// range given on the command line shows on the page, and a save of what was
+// loaded leaves the image as it was, byte for byte, also when the range ends
+// inside a sector.
+#include "testing/disk_images.h"
+#include "testing/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
+
+bool have_binary() {
+    struct stat st;
+    return stat(binary.c_str(), &st) == 0;
+}
+
+// A 1.44 MB floppy image in printable bytes: sector s begins with
+// "SECTOR" and its number in five digits, then letters that run on.
+std::string make_floppy(const ImageDir& images) {
+    const std::string path = images.make_image("floppy.img", 2880, 0, 0);
+    std::vector<uint8_t> data(2880 * 512);
+    for (size_t s = 0; s < 2880; s++) {
+        uint8_t* sector = &data[s * 512];
+        for (size_t i = 0; i < 512; i++) sector[i] = uint8_t('a' + (s + i) % 26);
+        char head[16];
+        std::snprintf(head, sizeof head, "SECTOR%05zu", s);
+        std::memcpy(sector, head, 11);
+    }
+    write_at(path, 0, data.data(), data.size());
+    return path;
+}
+
+// Starts trelvox on drive A: with a range, checks the first page, saves with
+// w and quits with q y.
+void load_save_quit(const std::string& image, const std::string& range, int32_t start) {
+    TmuxSession pane(binary + " " + range, "LANG=C.UTF-8 TERM=xterm-256color DRIVE_A=" + image);
+    ASSERT_TRUE(pane.started());
+    char first[24];
+    std::snprintf(first, sizeof first, "SECTOR%05d", start);
+    ASSERT_TRUE(pane.wait_for(first)) << pane.capture_text();
+    std::vector<std::string> rows = pane.capture();
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[0].rfind(first, 0), 0u) << rows[0];
+    // Byte 512 of the page, the next sector's first: row 6, column 32.
+    char second[24];
+    std::snprintf(second, sizeof second, "SECTOR%05d", start + 1);
+    EXPECT_EQ(rows[6].substr(32, 11), second);
+
+    pane.send("w", true);
+    pane.send("q", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :")) << pane.capture_text();
+    pane.send("y", true);
+    ASSERT_TRUE(pane.wait_exit());
+    EXPECT_EQ(pane.exit_status(), 0);
+}
+
+TEST(DiskEndToEnd, SaveWhatWasLoadedLeavesTheImageAsItWas) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    ImageDir images;
+    const std::string image = make_floppy(images);
+    const std::vector<uint8_t> before = file_bytes(image);
+    // The boot sector, both FATs and the root directory of a floppy.
+    load_save_quit(image, "A 0 16896", 0);
+    EXPECT_TRUE(file_bytes(image) == before) << "the image changed";
+}
+
+TEST(DiskEndToEnd, RangeEndingInsideASectorKeepsTheBytesAfterIt) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    ImageDir images;
+    const std::string image = make_floppy(images);
+    const std::vector<uint8_t> before = file_bytes(image);
+    // 1000 bytes from sector 3: all of sector 3 and 488 bytes of sector 4.
+    load_save_quit(image, "A 3 1000", 3);
+    const std::vector<uint8_t> after = file_bytes(image);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); i++)
+        ASSERT_EQ(after[i], before[i]) << "image byte " << i << " (sector " << i / 512 << ")";
+}
+} // namespace
