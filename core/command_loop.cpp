@@ -7,6 +7,8 @@
 #include "core/getkey.h"
 #include "core/page_view.h"
 #include "core/splash.h"
+#include "tools/help_screens.h"
+#include "tools/import_export.h"
 #include "ui/console.h"
 
 bool dispatch_key(int key) {
@@ -29,6 +31,9 @@ bool dispatch_key(int key) {
     if (key == K_END) goto_last_byte();
     if (key == 'q' && confirm_quit() == 1) return false;
     if (key == K_F2) ed.cur_symbol = static_cast<uint8_t>(con_getch());
+    if (key == 'h' || key == 'H') show_help();
+    if (key == 'r' || key == 'R') read_bit();
+    if (key == 'a' || key == 'A') write_bit();
     return true;
 }
 
