@@ -11,6 +11,8 @@
 #include "core/string_search.h"
 #include "disk/disk_space.h"
 #include "disk/load_save.h"
+#include "tools/help_screens.h"
+#include "tools/import_export.h"
 #include "ui/console.h"
 #include "ui/grid_chooser.h"
 
@@ -41,6 +43,9 @@ bool dispatch_key(int key) {
     if (key == 'l' || key == 'L') load_sectors();
     if (key == 'n' || key == 'N') ask_disk_space();
     if (key == K_F2) ed.cur_symbol = static_cast<uint8_t>(con_getch());
+    if (key == 'h' || key == 'H') show_help();
+    if (key == 'r' || key == 'R') read_bit();
+    if (key == 'a' || key == 'A') write_bit();
     return true;
 }
 

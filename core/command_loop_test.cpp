@@ -7,6 +7,9 @@
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
 class CommandLoopTest : public HeadlessTest {
   protected:
@@ -123,5 +126,18 @@ TEST_F(CommandLoopTest, LoopPlacesTheCursorAndEndsOnYes) {
     EXPECT_EQ(con_query().cursor_x, 11);
     EXPECT_EQ(con_query().cursor_y, 4);
     EXPECT_TRUE(dev.keys.empty());
+}
+TEST_F(CommandLoopTest, FileToolKeys) {
+    struct { int key; int row, col; const char* title; } cases[] = {
+        {'h', 4, 32, " TRELVOX Help screen "}, {'H', 4, 32, " TRELVOX Help screen "},
+        {'r', 0, 31, " Read bit "},            {'R', 0, 31, " Read bit "},
+        {'a', 0, 30, " Write bit "},           {'A', 0, 30, " Write bit "},
+    };
+    for (auto& c : cases) {
+        window_stack_reset();
+        EXPECT_THROW(dispatch_key(c.key), KeyScriptEmpty) << char(c.key);
+        EXPECT_EQ(row_text(c.row, c.col, c.col + static_cast<int>(std::strlen(c.title)) - 1), c.title);
+        EXPECT_EQ(ws.win_stack[0].title, std::string(c.title));
+    }
 }
 } // namespace

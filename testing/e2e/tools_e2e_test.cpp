@@ -1,0 +1,83 @@
+// The real binary in an 80 x 25 tmux pane: bytes of a floppy image written
+// to a file with a, read back at another place with r, and seen on the page.
+#include "testing/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
+
+bool have_binary() {
+    struct stat st;
+    return stat(binary.c_str(), &st) == 0;
+}
+
+TEST(ToolsEndToEnd, ExportThenImportElsewhere) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    char tmpl[] = "/tmp/trelvox_e2e_toolsXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    // Eight sectors of dots with a marker at the start.
+    std::string image(4096, '.');
+    image.replace(0, 10, "HELLOWORLD");
+    std::ofstream(dir / "disk.img", std::ios::binary) << image;
+
+    TmuxSession pane("sh -c \"cd " + dir.string() + " && exec " + binary + " A 0 4000\"",
+                     "LANG=C.UTF-8 TERM=xterm-256color DRIVE_A=" + (dir / "disk.img").string());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("HELLOWORLD.....")) << pane.capture_text();
+
+    // Export ten bytes from the start of the page into BIN_FILE.
+    pane.send("Home");
+    pane.send("a", true);
+    ASSERT_TRUE(pane.wait_for("F2 : Change directory")) << pane.capture_text();
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_for("Enter number of bytes to write")) << pane.capture_text();
+    pane.send("10", true);
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_gone("Write bit")) << pane.capture_text();
+    std::ifstream in(dir / "BIN_FILE", std::ios::binary);
+    std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written, "HELLOWORLD");
+
+    // Import them at row 2, column 5.
+    pane.send("Down");
+    pane.send("Down");
+    for (int i = 0; i < 5; i++) pane.send("Right");
+    pane.send("r", true);
+    ASSERT_TRUE(pane.wait_for("F2 : Change directory")) << pane.capture_text();
+    // The new file is in the list, in the box on rows 7 to 16.
+    {
+        auto shown = pane.capture();
+        bool listed = false;
+        for (size_t r = 7; r <= 16 && r < shown.size(); r++) listed |= shown[r].find("BIN_FILE") != std::string::npos;
+        EXPECT_TRUE(listed) << pane.capture_text();
+    }
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_for("Enter length of file to load")) << pane.capture_text();
+    pane.send("10", true);
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_gone("Read bit")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for(".....HELLOWORLD.....")) << pane.capture_text();
+    auto rows = pane.capture();
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[0].substr(0, 15), "HELLOWORLD.....");
+    EXPECT_EQ(rows[1], std::string(80, '.'));
+    EXPECT_EQ(rows[2].substr(0, 20), ".....HELLOWORLD.....");
+
+    pane.send("q", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure"));
+    pane.send("y", true);
+    ASSERT_TRUE(pane.wait_exit());
+    EXPECT_EQ(pane.exit_status(), 0);
+    fs::remove_all(dir);
+}
+} // namespace

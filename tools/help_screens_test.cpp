@@ -1,0 +1,293 @@
+// The status window, the help text viewer and the help file reader.
+#include "tools/help_screens.h"
+
+#include "core/editor_state.h"
+#include "core/getkey.h"
+#include "pc/dos_file.h"
+#include "tools/file_tools_fixture.h"
+#include "ui/window_stack.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+// A help file of n numbered lines after the count and bookmark lines: line i
+// reads "L<i>", line 0 is the empty rest of the bookmark line.
+std::string help_file(int n, std::vector<int> marks, int lines = -1) {
+    std::ostringstream out;
+    out << n << "\n";
+    for (size_t i = 0; i < marks.size(); i++) out << (i ? " " : "") << marks[i];
+    out << "\n";
+    for (int i = 1; i < (lines < 0 ? n : lines); i++) out << "L" << i << "\n";
+    return out.str();
+}
+
+class HelpTest : public FileToolsTest {
+  protected:
+    // The viewer's interior starts at screen column 10, row 3.
+    std::string viewer_row(int r) const { return row_text(3 + r, 10, 69); }
+    // The line number in the viewer's top row (0 for the empty line 0).
+    int top_line() const {
+        std::string s = viewer_row(0);
+        return s[0] == 'L' ? std::stoi(s.substr(1)) : s == std::string(60, ' ') ? 0 : -1;
+    }
+};
+
+TEST_F(HelpTest, StatusWindowValuesAndGlyphCells) {
+    give_buffer(60000, 50000);
+    ed.cur_page = 20;
+    ed.cur_x = 5;
+    ed.cur_y = 3;
+    ed.disk_drive = 2;
+    ed.start_sector = -1;
+    const int32_t pos = 20 * 2000 + 3 * 80 + 5;
+    struct Case {
+        uint8_t symbol;
+        int under;      // byte put under the cursor, -1: the cursor past data_len
+        const char* symbol_text, *under_text;
+        uint8_t symbol_ch, symbol_attr, under_ch, under_attr;
+    } cases[] = {
+        {0, 65, "( 0)", "(41)", 254, 0x10, 'A', 0x17},
+        {65, 255, "(41)", "(ff)", 'A', 0x17, 254, 0x14},
+        {255, 0, "(ff)", "( 0)", 254, 0x14, 254, 0x10},
+        {7, -1, "( 7)", "( 0)", 7, 0x17, '-', 0x12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        window_stack_reset();
+        ed.cur_symbol = c.symbol;
+        ed.data_len = c.under < 0 ? pos : 50000;
+        if (c.under >= 0) ed.edit_buf[pos] = static_cast<uint8_t>(c.under);
+        EXPECT_THROW(show_help(), KeyScriptEmpty);
+        EXPECT_EQ(row_text(4, 24, 60).substr(0, 37), "+======= TRELVOX Help screen =======+");
+        EXPECT_EQ(row_text(6, 25, 59), "  Current page   : 20              ");
+        EXPECT_EQ(row_text(7, 25, 59), "  X position     : 5               ");
+        EXPECT_EQ(row_text(8, 25, 59), "  Y position     : 3               ");
+        EXPECT_EQ(row_text(9, 25, 59), "  Data position  : 40245           ");
+        EXPECT_EQ(row_text(10, 25, 43), "  Current symbol : ");
+        EXPECT_EQ(row_text(10, 45, 50), std::string(" ") + c.symbol_text + " ");
+        EXPECT_EQ(row_text(11, 25, 43), "  Under cursor   : ");
+        EXPECT_EQ(row_text(11, 45, 50), std::string(" ") + c.under_text + " ");
+        EXPECT_EQ(ch_at(44, 10), c.symbol_ch);
+        EXPECT_EQ(attr_at(44, 10), c.symbol_attr);
+        EXPECT_EQ(ch_at(44, 11), c.under_ch);
+        EXPECT_EQ(attr_at(44, 11), c.under_attr);
+        EXPECT_EQ(attr_at(43, 10), 0x17);
+        EXPECT_EQ(row_text(12, 25, 59), "  Total length   : " + std::to_string(ed.data_len) +
+                                            std::string(16 - std::to_string(ed.data_len).size(), ' '));
+        EXPECT_EQ(row_text(13, 25, 59), "  Drive          : C               ");
+        EXPECT_EQ(row_text(14, 25, 59), "  Starting sector: -1              ");
+        EXPECT_EQ(row_text(16, 25, 59), "  Press H for more help            ");
+    }
+}
+
+TEST_F(HelpTest, AnyOtherKeyClosesAndIsUsedUp) {
+    give_buffer(4000, 4000);
+    auto before = snapshot();
+    for (int key : {int('x'), int('q'), int(K_ESC), int(K_F1), int(K_UP), int('j')}) {
+        keys({key});
+        show_help();
+        EXPECT_EQ(snapshot(), before) << key;
+        EXPECT_EQ(ws.win_top, -1);
+        EXPECT_TRUE(dev.keys.empty());
+        EXPECT_EQ(console.pending_scan, -1) << "no half of the key is left";
+    }
+}
+
+TEST_F(HelpTest, HOrHOpensTheViewerOnLineZero) {
+    write_file("tvhelp.txt", help_file(100, {3, 10, 20, 30, 40, 50, 60, 70, 80, 82}));
+    for (int key : {'H', 'h'}) {
+        window_stack_reset();
+        keys({key});
+        EXPECT_THROW(show_help(), KeyScriptEmpty);
+        EXPECT_EQ(ws.win_top, 1) << "screen 1 stays open under screen 2";
+        EXPECT_EQ(row_text(2, 9, 71), "+" + std::string(19, '=') + " TRELVOX Help screen 2 " + std::string(19, '=') + "+");
+        EXPECT_EQ(top_line(), 0) << "not B0";
+        for (int r = 1; r < 18; r++) EXPECT_EQ(viewer_row(r).substr(0, 4), "L" + std::to_string(r) + std::string(3 - std::to_string(r).size(), ' '));
+        EXPECT_EQ(row_text(21, 10, 70), std::string(61, ' ')) << "row 18 stays blank";
+        EXPECT_EQ(ch_at(70, 3), ' ') << "column 60 stays blank";
+    }
+}
+
+TEST_F(HelpTest, ViewerKeys) {
+    write_file("tvhelp.txt", help_file(100, {3, 10, 20, 30, 40, 50, 60, 70, 80, 82}));
+    struct Case {
+        std::vector<int> keys;
+        int top;
+    } cases[] = {
+        {{}, 0},
+        {{K_PGUP}, 0},
+        {{K_PGDN}, 10},
+        {{K_PGDN, K_PGDN, K_PGUP}, 10},
+        {{'5', K_PGDN}, 60},
+        {{'5', K_PGUP}, 40},
+        {{'0'}, 3},
+        {{'9', K_PGDN}, 82},
+        {{K_UP}, 0},
+        {{K_DOWN, K_DOWN, K_DOWN}, 3},
+        {{'9', K_DOWN}, 82},
+        {{'9', K_UP}, 81},
+        {{'x', K_LEFT, K_HOME, K_F1, 13}, 0},
+    };
+    for (const Case& c : cases) {
+        window_stack_reset();
+        keys({'H'});
+        for (int k : c.keys) keys({k});
+        EXPECT_THROW(show_help(), KeyScriptEmpty);
+        EXPECT_EQ(top_line(), c.top) << ::testing::PrintToString(c.keys);
+        if (c.top == 82) {
+            EXPECT_EQ(viewer_row(17).substr(0, 4), "L99 ") << "the last line on the bottom row";
+        }
+    }
+}
+
+TEST_F(HelpTest, EscClosesBothWindows) {
+    write_file("tvhelp.txt", help_file(30, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    give_buffer(4000, 4000);
+    auto before = snapshot();
+    keys({'h', K_DOWN, '3', K_ESC});
+    show_help();
+    EXPECT_EQ(ws.win_top, -1);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(HelpTest, InstalledCopyWhenTheCurrentDirectoryHasNone) {
+    write_file("share/tvhelp.txt", help_file(20, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2}));
+    const std::string share = (dir / "share").string();
+    help_install_dir_set(share.c_str());
+    keys({'H', '9'});
+    EXPECT_THROW(show_help(), KeyScriptEmpty);
+    EXPECT_EQ(top_line(), 2);
+    // A copy in the current directory comes first.
+    write_file("tvhelp.txt", "18\n0 0 0 0 0 0 0 0 0 0\nhere\n");
+    window_stack_reset();
+    keys({'H'});
+    EXPECT_THROW(show_help(), KeyScriptEmpty);
+    EXPECT_EQ(viewer_row(1).substr(0, 5), "here ");
+}
+
+TEST_F(HelpTest, MissingHelpFileShowsTheErrorAndClosesScreenOne) {
+    give_buffer(4000, 4000);
+    auto before = snapshot();
+    keys({'H', 'x'});
+    show_help();
+    EXPECT_EQ(ws.win_top, -1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(watch.ever_showed(12, "  No such file or directory             "));
+
+    keys({'H'});
+    EXPECT_THROW(show_help(), KeyScriptEmpty);
+    EXPECT_EQ(row_text(12, 20, 59), "  No such file or directory             ");
+    EXPECT_EQ(ws.win_top, 1) << "the error box over screen 1";
+}
+
+// A help file outside the format is held inside it: only lines that were in
+// the file are shown, the count and the bookmarks stay where the viewer can go.
+TEST_F(HelpTest, BrokenHelpFiles) {
+    const std::string long_line(70, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        int line_count, lines_read;
+        std::vector<int> marks; // the ten bookmarks as kept
+        int check_line;
+        std::string check_text;
+    } cases[] = {
+        {"count above the table", help_file(400, {0, 0, 0, 0, 0, 0, 0, 0, 0, 390}), 318, 318,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 300}, 317, "L317"},
+        {"count below a screen", help_file(5, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 40), 18, 18,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 17, "L17"},
+        {"fewer lines than the count", help_file(100, {90, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 30), 30, 30,
+         {12, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 29, "L29"},
+        {"fewer lines than a screen", help_file(100, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5), 18, 5,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4, "L4"},
+        {"bookmarks outside", help_file(40, {-5, 23, 22, 0x7fffffff, 0, 0, 0, 0, 0, 0}), 40, 40,
+         {0, 22, 22, 22, 0, 0, 0, 0, 0, 0}, 39, "L39"},
+        {"long line", "20\n0 0 0 0 0 0 0 0 0 0\nL1\n" + long_line + "\nL3\n", 18, 4,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, std::string(58, 'x')},
+        {"line after a long line", "20\n0 0 0 0 0 0 0 0 0 0\nL1\n" + long_line + "\nL3\n", 18, 4,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3, "L3"},
+        {"last line without a line end", "18\n0 0 0 0 0 0 0 0 0 0\nL1\nend", 18, 3,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, "end"},
+        {"numbers that are not there", "lots of help\nmore\n", 18, 2,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, "lots of help"},
+        {"hex and octal", "0x14\n010 0 0 0 0 0 0 0 0 0x2\n" + help_file(20, {}, 20).substr(4), 20, 20,
+         {2, 0, 0, 0, 0, 0, 0, 0, 0, 2}, 0, ""},
+        {"empty file", "", 18, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, ""},
+        {"text mode", "18\r\n0 0 0 0 0 0 0 0 0 0\r\nL1\r\nL2\x1aL3\n", 18, 3,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, "L2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("tvhelp.txt", c.text);
+        DosFile* f = dos_fopen("tvhelp.txt", "rt");
+        ASSERT_NE(f, nullptr);
+        HelpText text;
+        read_help(f, text);
+        dos_fclose(f);
+        EXPECT_EQ(text.line_count, c.line_count);
+        EXPECT_EQ(text.lines_read, c.lines_read);
+        EXPECT_EQ(std::vector<int>(text.bookmarks, text.bookmarks + 10), c.marks);
+        EXPECT_EQ(std::string(text.lines[c.check_line]), c.check_text);
+        for (int i = text.lines_read; i < help_max_lines; i++) ASSERT_EQ(text.lines[i][0], '\0') << i;
+    }
+}
+
+TEST_F(HelpTest, ShortFileShowsBlankRowsAndDoesNotScroll) {
+    write_file("tvhelp.txt", help_file(100, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50}, 5));
+    keys({'H', K_DOWN, K_DOWN, '7', K_PGDN});
+    EXPECT_THROW(show_help(), KeyScriptEmpty);
+    EXPECT_EQ(top_line(), 0);
+    EXPECT_EQ(viewer_row(4).substr(0, 3), "L4 ");
+    for (int r = 5; r < 18; r++) EXPECT_EQ(viewer_row(r), std::string(60, ' ')) << r;
+}
+
+// The help text shipped with the program keeps to its own format.
+TEST(ShippedHelpFile, KeepsToTheFormat) {
+    std::ifstream in(TRELVOX_SOURCE_DIR "/data/tvhelp.txt", std::ios::binary);
+    ASSERT_TRUE(in) << "data/tvhelp.txt";
+    std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), '\n') << "the last line ends too";
+    EXPECT_EQ(all.find('\r'), std::string::npos);
+    EXPECT_EQ(all.find('\t'), std::string::npos);
+    std::vector<std::string> lines;
+    std::istringstream text(all);
+    for (std::string l; std::getline(text, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 2u);
+    int n = std::stoi(lines[0]);
+    EXPECT_GE(n, 18);
+    EXPECT_LE(n, 318);
+    EXPECT_EQ(static_cast<int>(lines.size()), n + 1) << "the count, the bookmarks, lines 1 to N - 1";
+    std::istringstream marks(lines[1]);
+    std::vector<int> b;
+    for (int m; marks >> m;) b.push_back(m);
+    ASSERT_EQ(b.size(), 10u);
+    for (size_t i = 0; i < b.size(); i++) {
+        EXPECT_GE(b[i], 0) << i;
+        EXPECT_LE(b[i], n - 18) << i;
+        if (i > 0) {
+            EXPECT_GT(b[i], b[i - 1]) << "PgDn steps forward through the sections";
+        }
+        // A bookmark puts a section's heading in the top row: viewer line k
+        // is file line k + 1, and a heading follows a blank line.
+        EXPECT_FALSE(lines[b[i] + 1].empty()) << "bookmark " << i;
+        EXPECT_TRUE(b[i] == 1 || lines[b[i]].empty()) << "bookmark " << i;
+    }
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_LE(lines[i].size(), 58u) << "line " << i;
+        for (unsigned char ch : lines[i]) EXPECT_TRUE(ch >= 32 && ch < 127) << "line " << i;
+    }
+    // Read as the viewer reads it, nothing is cut or held.
+    DosFile* f = dos_fopen(TRELVOX_SOURCE_DIR "/data/tvhelp.txt", "rt");
+    ASSERT_NE(f, nullptr);
+    HelpText help;
+    read_help(f, help);
+    dos_fclose(f);
+    EXPECT_EQ(help.line_count, n);
+    EXPECT_EQ(help.lines_read, n);
+    EXPECT_EQ(std::vector<int>(help.bookmarks, help.bookmarks + 10), b);
+}
+
+} // namespace

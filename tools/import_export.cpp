@@ -1,0 +1,144 @@
+// Importing and exporting bytes. Each command is one dialog: the data
+// position, the file browser, a byte count, then the bytes move one at a
+// time through the file's buffered stream with a percentage that is written
+// only when it changes. Neither touches data_len: bytes read past it stay
+// outside the data, and bytes written past it are taken as the buffer holds
+// them. A transfer that would run off the end of the buffer is refused
+// before any file is opened.
+#include "tools/import_export.h"
+
+#include "core/decimal.h"
+#include "core/editor_state.h"
+#include "core/page_view.h"
+#include "disk/error_box.h"
+#include "pc/dos_file.h"
+#include "pc/path_split.h"
+#include "tools/file_browser.h"
+#include "ui/window_stack.h"
+#include "ui/window_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// What both commands ask before any byte moves.
+struct Request {
+    int32_t pos;
+    char name[path_max + 1];
+    int32_t count;
+};
+
+int32_t ask_count() {
+    char text[16];
+    win_getline(15, text);
+    return decimal_value(text);
+}
+
+bool fits_in_buffer(const Request& r) {
+    if (r.count <= 0) return true;
+    return int64_t{r.pos} + r.count - 1 < ed.buf_capacity;
+}
+
+// The percentage, written when it changes; the name's length decides the row,
+// as a name of 28 characters or more pushes the label onto row 3.
+struct Progress {
+    int16_t last = 1;
+    int16_t col, row;
+    Progress(int16_t column, const char* name)
+        : col(column), row(static_cast<int16_t>(std::strlen(name) > 27 ? 3 : 2)) {}
+    void show(int32_t i, int32_t count) {
+        auto pct = static_cast<int16_t>(int64_t{i} * 100 / count);
+        if (pct == last) return;
+        last = pct;
+        win_gotoxy(col, row);
+        win_printf("%3i%%", pct);
+    }
+};
+
+} // namespace
+
+void read_bit() {
+    Request r{data_position(), "BIN_FILE", 0};
+    win_open(1, 1, 70, 5, 0x17, 1, " Read bit ");
+    win_printf("  Current data position = %li\n", static_cast<long>(r.pos));
+    win_puts("  Enter file to read from\n  :");
+    choose_file(" Enter file to read from ", r.name);
+    win_puts(r.name);
+    win_puts("\n  Enter length of file to load\n  :");
+    r.count = ask_count();
+    if (r.count == 0) {
+        win_close();
+        return;
+    }
+    if (!fits_in_buffer(r)) {
+        error_box("Not enough memory for that size");
+        win_close();
+        return;
+    }
+    win_open(20, 9, 40, 7, 0x47, 1, " Loading file ");
+    win_printf("  Filename: %s\n", r.name);
+    win_puts("  Loaded:");
+    DosFile* f = dos_fopen(r.name, "rb");
+    if (f == nullptr) {
+        error_box(std::strerror(errno));
+        win_close();
+        win_close();
+        return;
+    }
+    Progress progress(10, r.name);
+    for (int32_t i = 0; i < r.count; i++) {
+        progress.show(i, r.count);
+        // Past the end of the file the read gives -1: the byte stored is 0xFF.
+        ed.edit_buf[r.pos + i] = static_cast<uint8_t>(dos_fgetc(f));
+    }
+    win_close();
+    dos_fclose(f);
+    win_close();
+    draw_page();
+}
+
+void write_bit() {
+    Request r{data_position(), "BIN_FILE", 0};
+    win_open(1, 1, 70, 7, 0x17, 1, " Write bit ");
+    win_printf("  Current data position = %li\n", static_cast<long>(r.pos));
+    win_puts("  Enter file to write to\n  :");
+    choose_file(" Enter file to write to ", r.name);
+    win_puts(r.name);
+    win_puts("  Enter number of bytes to write\n  :");
+    r.count = ask_count();
+    if (r.count == 0) {
+        win_close();
+        return;
+    }
+    if (!fits_in_buffer(r)) {
+        error_box("Not enough memory for that size");
+        win_close();
+        return;
+    }
+    DosFile* f = dos_fopen(r.name, "wb");
+    if (f == nullptr) {
+        error_box(std::strerror(errno));
+        win_close();
+        return;
+    }
+    win_open(20, 9, 40, 5, 0x47, 1, " Saving file ");
+    win_printf("  Filename: %s\n", r.name);
+    win_puts("  Saved:");
+    Progress progress(9, r.name);
+    int error = 0;
+    for (int32_t i = 0; i < r.count; i++) {
+        progress.show(i, r.count);
+        // A full disk shows at the write that fills the stream's buffer, or
+        // at the close; the first failure ends the transfer.
+        if (dos_fputc(ed.edit_buf[r.pos + i], f) == EOF) {
+            error = errno;
+            break;
+        }
+    }
+    if (dos_fclose(f) != 0 && error == 0) error = errno;
+    if (error != 0) error_box(std::strerror(error));
+    win_close();
+    win_close();
+}

@@ -1,0 +1,279 @@
+// Importing and exporting bytes: the dialog, the percentages, the bytes
+// moved, and every way a transfer can fail.
+#include "tools/import_export.h"
+
+#include "core/editor_state.h"
+#include "core/getkey.h"
+#include "core/page_view.h"
+#include "disk/crit_error.h"
+#include "pc/fault.h"
+#include "tools/file_tools_fixture.h"
+#include "ui/window_stack.h"
+
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+enum class Cmd { read, write };
+
+class ImportExportTest : public FileToolsTest {
+  protected:
+    static constexpr int32_t pos = 20 * 2000 + 3 * 80 + 5; // above 32767
+    void SetUp() override {
+        FileToolsTest::SetUp();
+        give_buffer(300000, 50000);
+        ed.cur_page = 20;
+        ed.cur_y = 3;
+        ed.cur_x = 5;
+        draw_page();
+    }
+    static void run(Cmd c) { c == Cmd::read ? read_bit() : write_bit(); }
+    // Browser left at once with Enter (BIN_FILE), then the count.
+    void script(const std::string& count) {
+        keys({K_ENTER});
+        type(count, true);
+    }
+    std::string buffer_bytes(int32_t from, int32_t n) const {
+        return {reinterpret_cast<const char*>(ed.edit_buf) + from, static_cast<size_t>(n)};
+    }
+    // The percentages the progress window showed, in turn.
+    std::vector<std::string> percentages(Cmd c, int row = 11) const {
+        const std::string label = c == Cmd::read ? "  Loaded: " : "  Saved: ";
+        std::vector<std::string> out;
+        for (const std::string& s : watch.changes(row, 20, 20 + static_cast<int>(label.size()) + 3, [&](const std::string& s) {
+                 return s.compare(0, label.size(), label) == 0 && s.back() == '%';
+             }))
+            out.push_back(s.substr(label.size()));
+        return out;
+    }
+    void mark_page() { screen_cells[0] = '@'; }
+    bool page_redrawn() const { return screen_cells[0] != '@'; }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(ImportExportTest, CountsAndPercentages) {
+    std::string file(300, '\0');
+    for (size_t i = 0; i < file.size(); i++) file[i] = static_cast<char>(255 - i);
+    struct Case {
+        int count;
+        Strings shown;
+    } cases[] = {{1, {"  0%"}}, {3, {"  0%", " 33%", " 66%"}}, {7, {"  0%", " 14%", " 28%", " 42%", " 57%", " 71%", " 85%"}}};
+    for (Cmd c : {Cmd::read, Cmd::write}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE((c == Cmd::read ? "read " : "write ") + std::to_string(k.count));
+            write_file("BIN_FILE", file);
+            std::string before = buffer_bytes(0, 300000);
+            watch.pictures.clear();
+            script(std::to_string(k.count));
+            mark_page();
+            run(c);
+            EXPECT_EQ(ws.win_top, -1);
+            EXPECT_EQ(percentages(c), k.shown);
+            if (c == Cmd::read) {
+                EXPECT_EQ(buffer_bytes(pos, k.count), file.substr(0, k.count));
+                EXPECT_EQ(buffer_bytes(pos + k.count, 1), before.substr(pos + k.count, 1));
+                EXPECT_TRUE(page_redrawn());
+            } else {
+                EXPECT_EQ(read_file("BIN_FILE"), buffer_bytes(pos, k.count));
+                EXPECT_FALSE(page_redrawn()) << "writing redraws nothing";
+            }
+            EXPECT_EQ(ed.data_len, 50000);
+        }
+    }
+    // A long transfer shows each value from 0 to 99 once.
+    write_file("BIN_FILE", std::string(100000, 'z'));
+    watch.pictures.clear();
+    script("100000");
+    read_bit();
+    Strings all = percentages(Cmd::read);
+    ASSERT_EQ(all.size(), 100u);
+    EXPECT_EQ(all.front(), "  0%");
+    EXPECT_EQ(all[50], " 50%");
+    EXPECT_EQ(all.back(), " 99%");
+}
+
+TEST_F(ImportExportTest, CountZeroTouchesNoFile) {
+    for (Cmd c : {Cmd::read, Cmd::write}) {
+        auto before = snapshot();
+        script("0");
+        run(c);
+        EXPECT_EQ(ws.win_top, -1);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(fault_count(FaultOp::open), 0);
+        EXPECT_FALSE(fs::exists("BIN_FILE"));
+    }
+}
+
+TEST_F(ImportExportTest, ShortFileFillsWith0xFF) {
+    for (int32_t data_len : {50000, 0}) {
+        write_file("BIN_FILE", "0123456789");
+        ed.data_len = data_len;
+        std::string after = buffer_bytes(pos + 16, 4);
+        script("16");
+        read_bit();
+        EXPECT_EQ(buffer_bytes(pos, 16), "0123456789" + std::string(6, '\xff'));
+        EXPECT_EQ(buffer_bytes(pos + 16, 4), after);
+        EXPECT_EQ(ed.data_len, data_len) << "the data length stays";
+    }
+}
+
+TEST_F(ImportExportTest, NegativeCountMovesNoByte) {
+    std::string before = buffer_bytes(0, 300000);
+    write_file("BIN_FILE", "old contents");
+    script("  -5");
+    write_bit();
+    EXPECT_TRUE(fs::exists("BIN_FILE"));
+    EXPECT_EQ(fs::file_size("BIN_FILE"), 0u) << "emptied";
+    EXPECT_TRUE(watch.ever_showed(8, " Saving file ")) << "the progress window opens and closes";
+
+    write_file("BIN_FILE", "new contents");
+    script("-1");
+    mark_page();
+    read_bit();
+    EXPECT_EQ(buffer_bytes(0, 300000), before);
+    EXPECT_TRUE(page_redrawn());
+    EXPECT_EQ(ws.win_top, -1);
+}
+
+TEST_F(ImportExportTest, DialogText) {
+    keys({K_ENTER});
+    EXPECT_THROW(write_bit(), KeyScriptEmpty);
+    EXPECT_EQ(row_text(0, 0, 71), "+" + std::string(29, '=') + " Write bit " + std::string(30, '=') + "+");
+    EXPECT_EQ(row_text(2, 1, 70), "  Current data position = 40245" + std::string(39, ' '));
+    EXPECT_EQ(row_text(3, 1, 70), "  Enter file to write to" + std::string(46, ' '));
+    EXPECT_EQ(row_text(4, 1, 70), "  :BIN_FILE  Enter number of bytes to write" + std::string(27, ' '));
+    EXPECT_EQ(row_text(5, 1, 4), "  : ");
+
+    window_stack_reset();
+    keys({K_ENTER});
+    EXPECT_THROW(read_bit(), KeyScriptEmpty);
+    // The count prompt scrolls the five rows of the window up by one.
+    EXPECT_EQ(row_text(1, 1, 40), "  Current data position = 40245         ");
+    EXPECT_EQ(row_text(2, 1, 40), "  Enter file to read from               ");
+    EXPECT_EQ(row_text(3, 1, 40), "  :BIN_FILE                             ");
+    EXPECT_EQ(row_text(4, 1, 40), "  Enter length of file to load          ");
+    EXPECT_EQ(row_text(5, 1, 4), "  : ");
+}
+
+TEST_F(ImportExportTest, LongNamePutsThePercentageOnRowThree) {
+    struct Case {
+        int dir_len, row;
+    } cases[] = {{18, 11}, {19, 12}};
+    for (Cmd c : {Cmd::read, Cmd::write}) {
+        for (const Case& k : cases) {
+            const std::string folder(k.dir_len, 'D');
+            write_file(folder + "/BIN_FILE", "abc");
+            watch.pictures.clear();
+            keys({K_F2});
+            type(folder + "/", true);
+            keys({K_ENTER});
+            type("3", true);
+            run(c);
+            SCOPED_TRACE(k.dir_len + 9);
+            EXPECT_EQ(percentages(c, k.row), (Strings{"  0%", " 33%", " 66%"}));
+            EXPECT_TRUE(percentages(c, k.row == 11 ? 12 : 11).empty());
+            EXPECT_TRUE(watch.ever_showed(10, "  Filename: " + folder.substr(0, 10)));
+            if (c == Cmd::write) {
+                EXPECT_EQ(read_file(folder + "/BIN_FILE"), buffer_bytes(pos, 3));
+            }
+        }
+    }
+}
+
+TEST_F(ImportExportTest, TransferUpToTheBufferEnd) {
+    ed.cur_page = 149; // 298000 + 1920 + 70: ten bytes before the end
+    ed.cur_y = 24;
+    ed.cur_x = 70;
+    script("10");
+    write_bit();
+    EXPECT_EQ(read_file("BIN_FILE"), buffer_bytes(299990, 10));
+    script("10");
+    read_bit();
+    EXPECT_EQ(ws.win_top, -1);
+}
+
+// Failures: each shows its message once in the error box, closes every
+// window, and leaves the buffer and the screen as they were.
+TEST_F(ImportExportTest, Failures) {
+    struct Case {
+        const char* what;
+        Cmd cmd;
+        std::function<void()> setup;
+        std::string message;
+    } cases[] = {
+        {"missing file", Cmd::read, [this] { script("5"); }, "No such file or directory"},
+        {"read-only file", Cmd::write,
+         [this] {
+             fault_inject(FaultOp::open, EACCES);
+             script("5");
+         },
+         "Permission denied"},
+        {"full device", Cmd::write,
+         [this] {
+             setenv("DRIVE_E", "/dev", 1);
+             keys({K_F2});
+             type("e:", true);
+             keys({K_F1});
+             type("full", true);
+             keys({K_ENTER});
+             type("5", true);
+         },
+         "No space left on device"},
+        {"disk full halfway", Cmd::write,
+         [this] {
+             fault_inject(FaultOp::write, ENOSPC, 1, -1);
+             script("200000");
+         },
+         "No space left on device"},
+        {"abort at a drive not ready", Cmd::read,
+         [this] {
+             setenv("DRIVE_E", (dir / "gone").c_str(), 1);
+             crit_error_install();
+             keys({K_F2});
+             type("e:", true);
+             keys({'a'}); // the search of the new mask meets the drive first
+             keys({K_F1});
+             type("x", true);
+             keys({K_ENTER});
+             type("5", true);
+             keys({'a'});
+         },
+         "No such file or directory"},
+        {"read past the buffer", Cmd::read, [this] { script("259756"); },
+         "Not enough memory for that size"},
+        {"write past the buffer", Cmd::write, [this] { script("2147483647"); },
+         "Not enough memory for that size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fault_reset();
+        unsetenv("DRIVE_E");
+        std::error_code ec;
+        fs::remove("BIN_FILE", ec);
+        std::string bytes = buffer_bytes(0, 300000);
+        auto before = snapshot();
+        watch.pictures.clear();
+        c.setup();
+        keys({'x'}); // closes the error box
+        run(c.cmd);
+        EXPECT_EQ(ws.win_top, -1);
+        EXPECT_TRUE(dev.keys.empty()) << "one error box, no more";
+        EXPECT_TRUE(watch.ever_showed(12, "  " + c.message)) << c.message;
+        EXPECT_EQ(buffer_bytes(0, 300000), bytes);
+        EXPECT_EQ(snapshot(), before) << "nothing redrawn";
+        if (c.message == "Not enough memory for that size") {
+            EXPECT_EQ(fault_count(FaultOp::open), 0) << "refused before any file is opened";
+            EXPECT_FALSE(fs::exists("BIN_FILE"));
+        }
+        if (std::string(c.what) == "abort at a drive not ready") {
+            EXPECT_TRUE(watch.ever_showed(11, "Retry or Abort (R/A) ?"));
+        }
+        if (std::string(c.what) == "disk full halfway") {
+            EXPECT_LT(fs::file_size("BIN_FILE"), 200000u);
+        }
+    }
+}
+
+} // namespace
