@@ -16,7 +16,7 @@ std::string window_row(const std::string& screen, int x, int y, int width, int r
     return screen.substr(static_cast<size_t>((y + row) * 81 + x), static_cast<size_t>(width));
 }
 
-KeyStroke WatchingDevice::read_key() {
+KeyStroke KeyWatchingDevice::read_key() {
     screens_at_keys.push_back(screen_as_text());
     if (before_next_key) {
         auto action = before_next_key;

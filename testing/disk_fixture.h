@@ -18,9 +18,9 @@ struct RecordedTransfer {
 
 // Hands every call on to the headless device; before each key it keeps the
 // screen and runs what the test asked to happen (a disk put in the drive).
-class WatchingDevice : public ConsoleDevice {
+class KeyWatchingDevice : public ConsoleDevice {
   public:
-    explicit WatchingDevice(HeadlessDevice& inner) : inner_(inner) {}
+    explicit KeyWatchingDevice(HeadlessDevice& inner) : inner_(inner) {}
     void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) override {
         inner_.show(cells, columns, cursor_col, cursor_row);
     }
@@ -51,7 +51,7 @@ class DiskTest : public HeadlessTest {
     bool error_shown(const std::string& message) const;
 
     ImageDir images;
-    WatchingDevice watcher{dev};
+    KeyWatchingDevice watcher{dev};
 };
 
 std::string screen_as_text();

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 // Stands between the program and the headless device: the clock moves on at
 // every look, so each progress line is shown, and every picture is kept.
-class WatchingDevice : public ConsoleDevice {
+class PictureKeepingDevice : public ConsoleDevice {
   public:
-    explicit WatchingDevice(HeadlessDevice& inner) : inner_(inner) {}
+    explicit PictureKeepingDevice(HeadlessDevice& inner) : inner_(inner) {}
     void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) override {
         pictures.emplace_back(cells, cells + 4000);
         inner_.show(cells, columns, cursor_col, cursor_row);
@@ -97,7 +97,7 @@ class FileToolsTest : public HeadlessTest {
     }
     std::vector<uint8_t> snapshot() const { return {screen_cells, screen_cells + 4000}; }
 
-    WatchingDevice watch{dev};
+    PictureKeepingDevice watch{dev};
     fs::path dir;
     fs::path old_cwd;
     std::string no_install_dir;
