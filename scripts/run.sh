@@ -19,6 +19,7 @@ cmake --build --preset default -j "$(nproc)" --target trelvox rootsort >/dev/nul
 
 export DRIVE_A="$PWD/sample/floppy.img"
 export DRIVE_C="$PWD/sample/harddisk.img@1"
+cp data/tvhelp.txt sample/
 cd sample
 if [ $# -gt 0 ]; then
   exec ../build/default/trelvox "$@"

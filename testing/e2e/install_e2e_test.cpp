@@ -1,0 +1,94 @@
+// An installed tree: cmake --install into a scratch prefix puts both
+// programs, the help text and the man pages where a Linux user looks for
+// them, and trelvox finds its help from any directory.
+#include "testing/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string run_out(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int s = pclose(p);
+    if (status != nullptr) *status = s;
+    return out;
+}
+
+class InstallTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root = fs::temp_directory_path() / ("trelvox-install-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        int status;
+        log = run_out("cmake --install " TRELVOX_BUILD_DIR " --prefix " + (root / "usr").string() +
+                          " 2>&1",
+                      &status);
+        installed = status == 0;
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+    static inline fs::path root;
+    static inline std::string log;
+    static inline bool installed = false;
+};
+
+TEST_F(InstallTest, FilesWhereAUserExpectsThem) {
+    ASSERT_TRUE(installed) << log;
+    for (const char* f : {"bin/trelvox", "bin/rootsort", "share/trelvox/tvhelp.txt",
+                          "share/man/man1/trelvox.1", "share/man/man1/rootsort.1"})
+        EXPECT_TRUE(fs::exists(root / "usr" / f)) << f;
+}
+
+TEST_F(InstallTest, ManPagesRead) {
+    ASSERT_TRUE(installed) << log;
+    if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "no man here";
+    for (const char* page : {"trelvox", "rootsort"}) {
+        int status;
+        std::string text = run_out("MANWIDTH=80 man -l " +
+                                       (root / "usr/share/man/man1" / (std::string(page) + ".1")).string() +
+                                       " 2>&1 | sed 's/.\x08//g'",
+                                   &status);
+        EXPECT_EQ(status, 0) << page;
+        EXPECT_NE(text.find("NAME"), std::string::npos) << text;
+        EXPECT_NE(text.find(page), std::string::npos) << text;
+        EXPECT_NE(text.find("DRIVE_A"), std::string::npos) << page;
+    }
+}
+
+TEST_F(InstallTest, HelpFoundFromAnotherDirectory) {
+    ASSERT_TRUE(installed) << log;
+    if (!tmux_available()) GTEST_SKIP() << "needs tmux";
+    fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    TmuxSession pane("sh -c 'cd " + elsewhere.string() + " && exec " +
+                         (root / "usr/bin/trelvox").string() + "'",
+                     "LANG=C.UTF-8 TERM=xterm-256color");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("Press any key to continue")) << pane.capture_text();
+    pane.send(" ", true);
+    ASSERT_TRUE(pane.wait_gone("Press any key"));
+    pane.send("h", true);
+    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
+    pane.send("H", true);
+    ASSERT_TRUE(pane.wait_for("TRELVOX Help screen 2")) << pane.capture_text();
+    EXPECT_TRUE(pane.wait_for("TRELVOX - the sector editor")) << pane.capture_text();
+    EXPECT_EQ(pane.capture_text().find("No such file"), std::string::npos);
+    pane.send("Escape");
+    // A key right behind Esc would make it Alt: wait for the windows to go.
+    ASSERT_TRUE(pane.wait_gone("TRELVOX Help screen"));
+    pane.send("q", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure"));
+    pane.send("y", true);
+    EXPECT_TRUE(pane.wait_exit());
+}
+} // namespace
