@@ -1,13 +1,9 @@
-// The string search: a plain forward scan from the byte under the cursor to
+// The string search: a forward search from the byte under the cursor to
 // the end of the data, with no wrap to the start. A match may begin on the
 // last bytes of the data and run on into the buffer beyond them, but never
 // past the end of the buffer. Case matters. A grey key typed into the entry
 // gives a 0 and its scan code; a 0 ends the string, except as its first
 // character, so such a key can only start a string.
-//
-// Candidates are found with memchr on the first character, and each is
-// confirmed with one comparison of the rest, so a scan that finds nothing
-// runs at the speed of memory.
 #include "core/string_search.h"
 
 #include "core/editor_state.h"
@@ -16,31 +12,25 @@
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 // Where the pattern of length len first occurs at a start from `from` up to
-// the end of the data, or -1.
+// the end of the data, or -1. A match starts before data_len and may run on
+// past it, so the bytes looked at end len - 1 bytes after the data, and
+// never past the end of the buffer: a candidate that would need a byte there
+// simply fails. Within that window the C library's substring search finds
+// the same first match as a byte-by-byte scan, in linear time whatever the
+// text holds.
 int32_t scan(const uint8_t* pattern, int32_t len, int32_t from) {
-    const uint8_t* buf = ed.edit_buf;
-    const uint8_t first = pattern[0];
-    int32_t i = from;
-    while (i < ed.data_len) {
-        // A run of candidates is walked byte by byte; memchr jumps over the rest.
-        if (buf[i] != first) {
-            const void* hit = std::memchr(buf + i, first, static_cast<size_t>(ed.data_len - i));
-            if (hit == nullptr) return -1;
-            i = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - buf);
-        }
-        // A candidate that would need a byte past the buffer fails.
-        if (len <= ed.buf_capacity - i &&
-            (len == 1 || (buf[i + 1] == pattern[1] &&
-                          std::memcmp(buf + i + 2, pattern + 2, static_cast<size_t>(len - 2)) == 0)))
-            return i;
-        i++;
-    }
-    return -1;
+    if (from >= ed.data_len) return -1;
+    int64_t end = std::min<int64_t>(int64_t{ed.data_len} - 1 + len, ed.buf_capacity);
+    if (end - from < len) return -1;
+    const void* hit = memmem(ed.edit_buf + from, static_cast<size_t>(end - from), pattern,
+                             static_cast<size_t>(len));
+    return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const uint8_t*>(hit) - ed.edit_buf);
 }
 } // namespace
 
