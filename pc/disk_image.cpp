@@ -78,9 +78,14 @@ Attempt move_bytes(int fd, DiskDirection direction, uint8_t* buffer, uint64_t le
 Attempt attempt_on(int fd, int drive, int partition, DiskDirection direction,
                    uint64_t first_sector, uint64_t count, uint8_t* buffer) {
     const bool reading = direction == DiskDirection::read;
-    // The size is taken on every call: an image may have shrunk or grown.
-    const off_t end = lseek(fd, 0, SEEK_END);
-    if (end < 0) return {errno, reading ? CRIT_READ_FAULT : CRIT_WRITE_FAULT};
+    // The size is taken once after the open: an image may have shrunk or
+    // grown since the last disk reset.
+    int64_t end = image_cache_size(fd);
+    if (end < 0) {
+        end = lseek(fd, 0, SEEK_END);
+        if (end < 0) return {errno, reading ? CRIT_READ_FAULT : CRIT_WRITE_FAULT};
+        image_cache_set_size(fd, end);
+    }
     // A last sector the file does not hold in full is not a sector of the disk.
     uint64_t sectors = static_cast<uint64_t>(end) / sector_bytes;
     uint64_t base = 0;
@@ -138,7 +143,9 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
     const int saved_errno = errno;
     for (;;) {
         // Read the table again on every try: the user may have put the disk in.
-        DriveMap map = drive_map(drive);
+        // A path held open already is an image, without looking at it again.
+        DriveMap map = drive_map_named(drive);
+        if (map.kind == DriveKind::none || !image_cache_holds(map.path)) map = drive_map(drive);
         if (map.kind == DriveKind::none || map.kind == DriveKind::directory) {
             const int error = map.kind == DriveKind::none ? ENODEV : ENOTBLK;
             errno = error;

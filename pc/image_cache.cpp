@@ -18,6 +18,7 @@ struct CachedImage {
     bool writable;
     bool written = false;
     int drive = 0;
+    int64_t size = -1;
     bool dropped = false; // after a failed transfer: no call uses it again
 };
 
@@ -51,6 +52,22 @@ int image_cache_open(const std::string& path, bool writable, int& error) {
     }
     cache.push_back({path, fd, writable});
     return fd;
+}
+
+bool image_cache_holds(const std::string& path) {
+    return std::any_of(cache.begin(), cache.end(),
+                       [&](const CachedImage& c) { return !c.dropped && c.path == path; });
+}
+
+int64_t image_cache_size(int fd) {
+    for (const CachedImage& c : cache)
+        if (c.fd == fd) return c.size;
+    return -1;
+}
+
+void image_cache_set_size(int fd, int64_t size) {
+    for (CachedImage& c : cache)
+        if (c.fd == fd) c.size = size;
 }
 
 void image_cache_written(int fd, int drive) {

@@ -5,6 +5,7 @@
 // it syncs what was written and closes everything, so the next call opens
 // the image afresh and sees a disk swapped or an image replaced meanwhile.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@
 // writable is set; opened now (one FaultOp::open check) when it is not open
 // yet. -1 with error set to the errno when it cannot be opened.
 int image_cache_open(const std::string& path, bool writable, int& error);
+
+// Whether path is open and usable by a call (not dropped).
+bool image_cache_holds(const std::string& path);
+
+// The size of the file fd in bytes as noted after it was opened, or -1 when
+// none was noted yet. A run of calls takes it once: a disk does not change
+// its size in the middle of a load, and an image cut short meanwhile shows
+// as a read that ends early.
+int64_t image_cache_size(int fd);
+void image_cache_set_size(int fd, int64_t size);
 
 // A write is about to be made through fd for drive (0 = A:): the reset must
 // sync the file before it closes it.
