@@ -1,17 +1,20 @@
-// Loading and saving the disk range. The disk services take a buffer in the
-// program's data area, so every sector passes through one transfer buffer
-// per call: the load moves 32 sectors a chunk, the save 64. The range need not
-// end on a sector boundary: the load reads the sector that holds its last
-// bytes and copies only the range's bytes of it; the save reads that sector
-// first, lays the range's bytes over it and writes it back, so nothing after
-// the range changes on the disk. The percentage shown is that of the chunk
-// about to move, written only when it changes.
+// Loading and saving the disk range: the load moves 32 sectors a chunk, the
+// save 64. The load reads whole chunks straight into the edit buffer; the
+// save passes each chunk through a transfer buffer. The range need not end on
+// a sector boundary: the load reads the sector that holds its last bytes into
+// the transfer buffer and copies only the range's bytes of it; the save reads
+// that sector first, lays the range's bytes over it and writes it back, so
+// nothing after the range changes on the disk. Both end with a disk reset,
+// which makes the save's writes durable: the save reports success only after
+// it. The percentage shown is that of the chunk about to move, written only
+// when it changes.
 #include "disk/load_save.h"
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
 #include "disk/error_box.h"
 #include "disk/sector_access.h"
+#include "pc/dos_disk_reset.h"
 #include "pc/far_memory.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
@@ -65,6 +68,7 @@ int16_t sectors_holding(int32_t bytes) {
 bool range_fits() { return ed.data_len >= 0 && ed.data_len <= ed.buf_capacity; }
 
 void load_failed(int32_t loaded) {
+    dos_disk_reset();
     error_box("Error reading disk");
     win_close();
     ed.data_len = loaded;
@@ -73,6 +77,7 @@ void load_failed(int32_t loaded) {
 }
 
 void save_failed() {
+    dos_disk_reset();
     error_box("Error writing disk");
     win_close();
 }
@@ -83,6 +88,7 @@ void load_sectors() {
     open_window(" Loading sectors ", "  Loaded:");
     ed.cur_page = 0;
     if (!range_fits()) {
+        dos_disk_reset();
         error_box("Not enough memory for that size");
         win_close();
         ed.data_len = 0;
@@ -94,8 +100,8 @@ void load_sectors() {
     int16_t last_shown = 1;
     for (int32_t offset = 0; offset < full_end; offset += load_chunk) {
         show_progress(offset, last_shown, 10);
-        if (move_at(false, 32, offset, transfer.data()) != 0) return load_failed(offset);
-        far_copy(ed.edit_buf + offset, transfer.data(), load_chunk);
+        // A whole chunk is all range: it may go straight into the edit buffer.
+        if (move_at(false, 32, offset, ed.edit_buf + offset) != 0) return load_failed(offset);
     }
     const int32_t tail = ed.data_len & (load_chunk - 1);
     if (tail != 0) {
@@ -103,6 +109,7 @@ void load_sectors() {
             return load_failed(full_end);
         far_copy(ed.edit_buf + full_end, transfer.data(), tail);
     }
+    dos_disk_reset();
     win_close();
     draw_page();
 }
@@ -110,6 +117,7 @@ void load_sectors() {
 void save_sectors() {
     open_window(" Saving file ", "  Saved:");
     if (!range_fits()) {
+        dos_disk_reset();
         error_box("Not enough memory for that size");
         win_close();
         return;
@@ -135,5 +143,7 @@ void save_sectors() {
         if (move_at(true, sectors_holding(tail), full_end, transfer.data()) != 0)
             return save_failed();
     }
+    // The writes are done once they are on the disk.
+    if (dos_disk_reset() != 0) error_box("Error writing disk");
     win_close();
 }

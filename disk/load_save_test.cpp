@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,8 @@ TEST_P(LoadSaveRange, RoundTrip) {
 
     load_sectors();
     EXPECT_EQ(moved(), c.load);
+    EXPECT_EQ(fault_count(FaultOp::open), c.length > 0 ? 1 : 0) << "one open for the whole load";
+    EXPECT_EQ(fault_count(FaultOp::sync), 0);
     EXPECT_EQ(progress(), c.load_progress);
     EXPECT_EQ(ed.data_len, c.length);
     EXPECT_EQ(ed.cur_page, 0);
@@ -143,8 +146,10 @@ TEST_P(LoadSaveRange, RoundTrip) {
     for (int32_t i = 0; i < c.length; i++)
         if (c.start != -1 || i < 446 || i >= 512) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ (i * 13 + 1));
     transfers.clear();
+    fault_reset();
     save_sectors();
     EXPECT_EQ(moved(), c.save);
+    EXPECT_EQ(fault_count(FaultOp::sync), c.length > 0 ? 1 : 0) << "one sync for the whole save";
     EXPECT_EQ(progress(), c.save_progress);
     EXPECT_EQ(ws.win_top, -1);
 
@@ -297,6 +302,74 @@ TEST_F(LoadSaveTest, FailedWriteStopsTheSave) {
     EXPECT_EQ(image_sector(disk, 40 + 128), 40 + 128);
     std::vector<uint8_t> image = file_bytes(disk);
     EXPECT_EQ(std::memcmp(&image[40 * 512], ed.edit_buf, 32768), 0);
+}
+
+// The writes all went through, but the sync at the end fails: the handler
+// asks, Abort, and the save reports the failed write.
+TEST_F(LoadSaveTest, FailedSyncFailsTheSave) {
+    crit_error_install();
+    ed.start_sector = 0;
+    ed.data_len = 3 * 32768;
+    fault_inject(FaultOp::sync, EIO, 1, -1);
+    keys({'a', ' '});
+    save_sectors();
+    EXPECT_EQ(moved(), (std::vector<std::string>{"w 0+64", "w 64+64", "w 128+64"}));
+    const std::string& question = watcher.screens_at_keys.at(0);
+    EXPECT_NE(question.find("Disk error 10 on drive C:"), std::string::npos);
+    EXPECT_NE(question.find("Retry or Abort (R/A) ?"), std::string::npos);
+    EXPECT_TRUE(error_shown("Error writing disk"));
+    EXPECT_EQ(ws.win_top, -1);
+    EXPECT_TRUE(dev.keys.empty());
+
+    // The same with Retry, once the sync goes through: the save succeeds.
+    watcher.screens_at_keys.clear();
+    fault_inject(FaultOp::sync, EIO, 1, 1);
+    keys({'r'});
+    save_sectors();
+    EXPECT_EQ(watcher.screens_at_keys.size(), 1u) << "one question and no error box";
+    EXPECT_FALSE(error_shown("Error writing disk"));
+    EXPECT_TRUE(dev.keys.empty());
+}
+
+// A new image renamed over the old one between two loads is what the second
+// load reads.
+TEST_F(LoadSaveTest, ImageReplacedBetweenLoadsIsSeen) {
+    const std::string image = images.make_image("a.img", 200);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 10;
+    ed.data_len = 40000;
+    load_sectors();
+    EXPECT_EQ(sector_number(ed.edit_buf + 39 * 512), 49);
+    std::filesystem::rename(images.make_image("new.img", 200, 5000), image);
+    load_sectors();
+    EXPECT_EQ(sector_number(ed.edit_buf), 5010);
+    EXPECT_EQ(sector_number(ed.edit_buf + 39 * 512), 5049);
+}
+
+// A read that fails in the middle of the load, Retry once a repaired image
+// is in place: the image is opened again, and the rest of the range comes
+// from the new one.
+TEST_F(LoadSaveTest, RetryAfterAFailedReadOpensTheImageAgain) {
+    crit_error_install();
+    const std::string image = images.make_image("a.img", 200);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 40000;
+    fault_inject(FaultOp::read, EIO, 2, 1);
+    watcher.before_next_key = [&] {
+        std::filesystem::rename(images.make_image("repaired.img", 200, 7000), image);
+    };
+    keys({'r'});
+    load_sectors();
+    EXPECT_NE(watcher.screens_at_keys.at(0).find("Disk error 11 on drive A:"), std::string::npos);
+    EXPECT_EQ(ed.data_len, 40000);
+    EXPECT_EQ(fault_count(FaultOp::open), 2);
+    EXPECT_EQ(sector_number(ed.edit_buf + 31 * 512), 31) << "the first chunk, from the old image";
+    EXPECT_EQ(sector_number(ed.edit_buf + 32 * 512), 7032) << "the second, from the repaired one";
+    EXPECT_EQ(sector_number(ed.edit_buf + 77 * 512), 7077);
+    EXPECT_TRUE(dev.keys.empty());
 }
 
 // A write-protected image: every write fails, the handler asks, Abort.

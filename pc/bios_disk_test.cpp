@@ -35,7 +35,12 @@ TEST_F(BiosDisk, DriveNumbersReachTheDisksBehindTheLetters) {
         fill_sector(sector, base);
         ASSERT_EQ(bios_disk(BIOS_DISK_WRITE, c.bios_drive, 0, 0, 1, 1, sector), BIOS_OK);
     }
-    EXPECT_EQ(fault_count(FaultOp::sync), 8);
+    // Each image is opened once to read and once to write, and synced once,
+    // by the reset.
+    EXPECT_EQ(fault_count(FaultOp::open), 8);
+    EXPECT_EQ(fault_count(FaultOp::sync), 0);
+    EXPECT_EQ(dos_disk_reset(), 0);
+    EXPECT_EQ(fault_count(FaultOp::sync), 4);
 
     // A missing disk asks about the drive that stands for it.
     for (const Case& c : cases) {
@@ -97,11 +102,12 @@ TEST_F(BiosDisk, StatusTellsWhatWentWrong) {
         {"no such drive", 0x02, 0x82, 1, 1, FaultOp::any, 0, BIOS_BAD_COMMAND},
         {"write-protected", 0x03, 0x80, 1, 1, FaultOp::open, EROFS, BIOS_WRITE_PROTECTED},
         {"read fault", 0x02, 0x80, 1, 1, FaultOp::read, EIO, BIOS_READ_ERROR},
-        {"write fault", 0x03, 0x80, 1, 1, FaultOp::sync, EIO, BIOS_WRITE_FAULT},
+        {"write fault", 0x03, 0x80, 1, 1, FaultOp::write, EIO, BIOS_WRITE_FAULT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
+        dos_disk_reset();
         fault_reset();
         if (c.error != 0) {
             fault_inject(c.op, c.error, 1, -1);

@@ -1,15 +1,19 @@
-// The image files and block devices behind the drives. Every transfer opens
-// the file, finds the volume (the whole file, or a primary partition of the
-// master boot sector at its start), checks that the sectors lie inside it,
-// moves them with positioned reads or writes, syncs a write, and closes the
-// file again, so that a disk swapped or an image repaired meanwhile is what a
-// Retry sees. A disk that cannot be reached raises the critical error DOS would
-// raise; a request that no disk could satisfy fails at once.
+// The image files and block devices behind the drives. Every transfer takes
+// the file from the cache of open images (opening it on the first call after
+// a disk reset), finds the volume (the whole file, or a primary partition of
+// the master boot sector at its start), checks that the sectors lie inside it
+// and moves them with positioned reads or writes. Writes are synced by the
+// disk reset that ends a load or save, not by each call. A failed transfer
+// drops the file from the cache, so that a disk swapped or an image repaired
+// meanwhile is what a Retry sees. A disk that cannot be reached raises the
+// critical error DOS would raise; a request that no disk could satisfy fails
+// at once.
 #include "pc/disk_image.h"
 
 #include "pc/crit_hook.h"
 #include "pc/drive_map.h"
 #include "pc/fault.h"
+#include "pc/image_cache.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,14 +43,7 @@ Attempt open_failure(int error, DiskDirection direction) {
     return {error, CRIT_NOT_READY};
 }
 
-Attempt write_failure(int error) {
-    return {error, write_protected(error) ? CRIT_WRITE_PROTECT : CRIT_WRITE_FAULT};
-}
-
-struct FileCloser {
-    int fd;
-    ~FileCloser() { close(fd); }
-};
+Attempt write_failure(int error) { return {error, disk_write_crit(error)}; }
 
 uint32_t little_endian_32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -77,20 +74,18 @@ Attempt move_bytes(int fd, DiskDirection direction, uint8_t* buffer, uint64_t le
     return {};
 }
 
-Attempt attempt(const std::string& path, int partition, DiskDirection direction,
-                uint64_t first_sector, uint64_t count, uint8_t* buffer) {
+// The transfer over the open file fd.
+Attempt attempt_on(int fd, int drive, int partition, DiskDirection direction,
+                   uint64_t first_sector, uint64_t count, uint8_t* buffer) {
     const bool reading = direction == DiskDirection::read;
-    int error = fault_check(FaultOp::open);
-    int fd = -1;
-    if (error == 0) {
-        fd = open(path.c_str(), (reading ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        if (fd < 0) error = errno;
+    // The size is taken once after the open: an image may have shrunk or
+    // grown since the last disk reset.
+    int64_t end = image_cache_size(fd);
+    if (end < 0) {
+        end = lseek(fd, 0, SEEK_END);
+        if (end < 0) return {errno, reading ? CRIT_READ_FAULT : CRIT_WRITE_FAULT};
+        image_cache_set_size(fd, end);
     }
-    if (fd < 0) return open_failure(error, direction);
-    FileCloser closer{fd};
-
-    const off_t end = lseek(fd, 0, SEEK_END);
-    if (end < 0) return {errno, reading ? CRIT_READ_FAULT : CRIT_WRITE_FAULT};
     // A last sector the file does not hold in full is not a sector of the disk.
     uint64_t sectors = static_cast<uint64_t>(end) / sector_bytes;
     uint64_t base = 0;
@@ -108,14 +103,19 @@ Attempt attempt(const std::string& path, int partition, DiskDirection direction,
     }
     if (first_sector > sectors || count > sectors - first_sector) return at_once(ENXIO);
     if (count == 0) return {};
+    if (!reading) image_cache_written(fd, drive);
+    return move_bytes(fd, direction, buffer, count * sector_bytes,
+                      (base + first_sector) * sector_bytes);
+}
 
-    Attempt moved = move_bytes(fd, direction, buffer, count * sector_bytes,
-                               (base + first_sector) * sector_bytes);
-    if (moved.error != 0 || reading) return moved;
-    error = fault_check(FaultOp::sync);
-    if (error == 0 && fdatasync(fd) != 0) error = errno;
-    if (error != 0) return write_failure(error);
-    return {};
+Attempt attempt(const std::string& path, int drive, int partition, DiskDirection direction,
+                uint64_t first_sector, uint64_t count, uint8_t* buffer) {
+    int error = 0;
+    const int fd = image_cache_open(path, direction == DiskDirection::write, error);
+    if (fd < 0) return open_failure(error, direction);
+    const Attempt a = attempt_on(fd, drive, partition, direction, first_sector, count, buffer);
+    if (a.error != 0) image_cache_drop(fd);
+    return a;
 }
 
 bool read_number(const std::string& file, uint64_t& value) {
@@ -143,7 +143,9 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
     const int saved_errno = errno;
     for (;;) {
         // Read the table again on every try: the user may have put the disk in.
-        DriveMap map = drive_map(drive);
+        // A path held open already is an image, without looking at it again.
+        DriveMap map = drive_map_named(drive);
+        if (map.kind == DriveKind::none || !image_cache_holds(map.path)) map = drive_map(drive);
         if (map.kind == DriveKind::none || map.kind == DriveKind::directory) {
             const int error = map.kind == DriveKind::none ? ENODEV : ENOTBLK;
             errno = error;
@@ -156,7 +158,7 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
             if (partition == 0) path = disk_behind(path).path;
             partition = 0;
         }
-        const Attempt a = attempt(path, partition, direction, first_sector, count, buffer);
+        const Attempt a = attempt(path, drive, partition, direction, first_sector, count, buffer);
         if (a.error == 0) {
             errno = saved_errno;
             return {};
@@ -168,6 +170,10 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
         if (!crit_hook_raise(static_cast<uint16_t>(a.crit), crit_disk_device(drive)))
             return {errno, a.crit};
     }
+}
+
+uint16_t disk_write_crit(int error) {
+    return write_protected(error) ? CRIT_WRITE_PROTECT : CRIT_WRITE_FAULT;
 }
 
 bool mbr_partition(const uint8_t* boot_sector, int n, uint64_t& first, uint64_t& count) {

@@ -1,6 +1,7 @@
 // Sector transfers over the image file or block device behind a drive, shared
-// by the BIOS and DOS disk stand-ins: where the sectors lie, the open for each
-// call, and what a failure does (a critical error, or failing at once).
+// by the BIOS and DOS disk stand-ins: where the sectors lie, the open files
+// kept between calls, and what a failure does (a critical error, or failing
+// at once).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,10 +22,15 @@ struct DiskOutcome {
 };
 
 // Moves count sectors from first_sector of the area between buffer and the
-// drive (0 = A:). The file is opened for the call and closed again; a write is
-// synced to the device before success is reported. errno is kept on success.
+// drive (0 = A:). The file stays open after the call, until the DOS disk reset
+// (dos_disk_reset), which also syncs what was written; a failed transfer
+// closes it, so a Retry opens the image again. errno is kept on success.
 DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
                           uint64_t first_sector, uint64_t count, uint8_t* buffer);
+
+// The critical error a failed write or sync with errno error raises:
+// write-protected for a read-only file or file system, else a write fault.
+uint16_t disk_write_crit(int error);
 
 // Primary partition n (1 to 4) of a master boot sector of 512 bytes: its first
 // sector and its length in sectors. False when the sector carries no 55h AAh

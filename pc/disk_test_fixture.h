@@ -3,6 +3,7 @@
 // each question and answers it from a script.
 #pragma once
 #include "pc/crit_hook.h"
+#include "pc/dos_disk_reset.h"
 #include "pc/dos_version.h"
 #include "pc/fault.h"
 
@@ -66,6 +67,9 @@ protected:
     }
 
     void TearDown() override {
+        // Nothing stays open on an image of this case.
+        fault_reset();
+        dos_disk_reset();
         crit_hook_install(nullptr);
         clear_drives();
         dos_version_set(7);

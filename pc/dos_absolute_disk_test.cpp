@@ -3,6 +3,7 @@
 #include "pc/dos_absolute_disk.h"
 
 #include "pc/bios_disk.h"
+#include "pc/dos_disk_reset.h"
 #include "pc/disk_test_fixture.h"
 
 #include <cerrno>
@@ -61,7 +62,7 @@ TEST_F(DosAbsoluteDisk, ReadsExactlyTheSectorsAskedForInBothForms) {
     EXPECT_EQ(fault_count(FaultOp::sync), 0);
 }
 
-TEST_F(DosAbsoluteDisk, WritesReachTheImageAndAreSyncedBeforeSuccess) {
+TEST_F(DosAbsoluteDisk, WritesReachTheImageAndTheResetSyncsThem) {
     const std::string image = make_image("big.img", 70000, 0, 16);
     fill_sectors(image, 65530, 16);
     set_drive(drive_c, image);
@@ -75,6 +76,8 @@ TEST_F(DosAbsoluteDisk, WritesReachTheImageAndAreSyncedBeforeSuccess) {
         std::vector<uint8_t> data(c.count * 512u);
         for (uint32_t k = 0; k < c.count; k++) fill_sector(&data[k * 512], 9000 + k);
         ASSERT_EQ(absolute_write(drive_c, c.packet, c.sector, c.count, data.data()), 0);
+        EXPECT_EQ(fault_count(FaultOp::sync), 0) << "a write is synced by the reset only";
+        ASSERT_EQ(dos_disk_reset(), 0);
         EXPECT_EQ(fault_count(FaultOp::sync), 1);
         EXPECT_EQ(file_sector(image, c.sector - 1), c.sector - 1);
         for (uint32_t k = 0; k < c.count; k++) EXPECT_EQ(file_sector(image, c.sector + k), 9000 + k);
@@ -96,7 +99,8 @@ void PrintTo(const DeviceFault& f, std::ostream* os) { *os << f.name; }
 class DosAbsoluteDiskFault : public DiskFixture, public testing::WithParamInterface<DeviceFault> {};
 
 // Retry after a passing fault completes the transfer; Abort fails it with the
-// handler's code.
+// handler's code. Each transfer is followed by the disk reset, as a load or a
+// save ends, which is where a sync fails.
 TEST_P(DosAbsoluteDiskFault, RaisesTheCriticalErrorRetryAndAbort) {
     const DeviceFault& f = GetParam();
     const std::string image = make_image("disk.img", 100);
@@ -104,8 +108,12 @@ TEST_P(DosAbsoluteDiskFault, RaisesTheCriticalErrorRetryAndAbort) {
     std::vector<uint8_t> buffer(4 * 512, untouched);
     for (int k = 0; k < 4; k++) fill_sector(&buffer[k * 512], 500 + k);
     auto transfer = [&] {
-        return f.write ? dos_absolute_write(3, 4, 20, buffer.data())
-                       : dos_absolute_read(3, 4, 20, buffer.data());
+        const int moved = f.write ? dos_absolute_write(3, 4, 20, buffer.data())
+                                  : dos_absolute_read(3, 4, 20, buffer.data());
+        const int saved_errno = errno;
+        const int reset = dos_disk_reset();
+        if (moved != 0) errno = saved_errno;
+        return moved == 0 && reset == 0 ? 0 : -1;
     };
 
     fault_inject(f.op, f.error, 1, 1);
@@ -138,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviceFault{"ReadIoError", FaultOp::read, EIO, false, CRIT_READ_FAULT},
                     DeviceFault{"WriteIoError", FaultOp::write, EIO, true, CRIT_WRITE_FAULT},
                     DeviceFault{"WriteDiskFull", FaultOp::write, ENOSPC, true, CRIT_WRITE_FAULT},
-                    DeviceFault{"SyncIoError", FaultOp::sync, EIO, true, CRIT_WRITE_FAULT}),
+                    DeviceFault{"SyncIoError", FaultOp::sync, EIO, true, CRIT_WRITE_FAULT},
+                    DeviceFault{"SyncReadOnlyFs", FaultOp::sync, EROFS, true, CRIT_WRITE_PROTECT}),
     [](const testing::TestParamInfo<DeviceFault>& info) { return std::string(info.param.name); });
 
 TEST_F(DosAbsoluteDisk, RetryReopensAnImageThatAppearedMeanwhile) {
@@ -231,18 +240,100 @@ TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) 
     EXPECT_EQ(buffer[511], 0xAA);
 }
 
-TEST_F(DosAbsoluteDisk, EveryCallClosesWhatItOpened) {
+// A run of calls opens the image once for reading and once for writing; the
+// reset closes both, and the next call opens it again.
+TEST_F(DosAbsoluteDisk, FilesStayOpenUntilTheReset) {
+    const std::string image = make_image("disk.img", 10);
+    set_drive(drive_c, image);
+    const int before = open_descriptors();
+    std::vector<uint8_t> buffer(2 * 512);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(dos_absolute_read(drive_c, 2, 2 * k, buffer.data()), 0);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(dos_absolute_write(drive_c, 2, 2 * k, buffer.data()), 0);
+    EXPECT_EQ(dos_absolute_read(drive_c, 2, 8, buffer.data()), 0);
+    EXPECT_EQ(fault_count(FaultOp::open), 2);
+    EXPECT_EQ(open_descriptors(), before + 2);
+    errno = EBADF;
+    EXPECT_EQ(dos_disk_reset(), 0);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(fault_count(FaultOp::sync), 1) << "only the file written is synced";
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(dos_absolute_read(drive_c, 2, 0, buffer.data()), 0);
+    EXPECT_EQ(fault_count(FaultOp::open), 3);
+    EXPECT_EQ(dos_disk_reset(), 0);
+    EXPECT_EQ(fault_count(FaultOp::sync), 1) << "nothing was written since the last reset";
+}
+
+// A failed transfer closes the file at once, whether the call then fails or
+// is retried; a file written before it is kept for the reset to sync.
+TEST_F(DosAbsoluteDisk, AFailedTransferClosesTheFile) {
     const std::string image = make_image("disk.img", 10);
     set_drive(drive_c, image);
     const int before = open_descriptors();
     std::vector<uint8_t> buffer(2 * 512);
     EXPECT_EQ(dos_absolute_read(drive_c, 2, 0, buffer.data()), 0);
-    EXPECT_EQ(dos_absolute_write(drive_c, 2, 0, buffer.data()), 0);
-    EXPECT_EQ(dos_absolute_read(drive_c, 2, 9, buffer.data()), -1);
+    EXPECT_EQ(dos_absolute_read(drive_c, 2, 9, buffer.data()), -1); // past the end
+    EXPECT_EQ(open_descriptors(), before);
     fault_inject(FaultOp::read, EIO);
     script = {{false, 5}};
     EXPECT_EQ(dos_absolute_read(drive_c, 2, 0, buffer.data()), -1);
     EXPECT_EQ(errno, 5);
+    EXPECT_EQ(open_descriptors(), before);
+
+    ASSERT_EQ(dos_absolute_write(drive_c, 1, 0, buffer.data()), 0);
+    fault_inject(FaultOp::write, EIO);
+    script = {{true}};
+    ASSERT_EQ(dos_absolute_write(drive_c, 1, 1, buffer.data()), 0);
+    EXPECT_EQ(fault_count(FaultOp::open), 4);
+    EXPECT_EQ(dos_disk_reset(), 0);
+    EXPECT_EQ(fault_count(FaultOp::sync), 2) << "the file dropped and the one opened on Retry";
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+// A repaired image put in place of the old one (renamed over it) is what a
+// Retry after a failed read sees, and what the first call after a reset sees.
+TEST_F(DosAbsoluteDisk, AnImageReplacedIsSeenOnRetryAndAfterTheReset) {
+    const std::string image = make_image("disk.img", 20);
+    set_drive(drive_c, image);
+    std::vector<uint8_t> buffer(512);
+    auto replace_image = [&](uint32_t base) {
+        const std::string fresh = make_image("fresh.img", 20, base);
+        std::filesystem::rename(fresh, image);
+    };
+    ASSERT_EQ(dos_absolute_read(drive_c, 1, 3, buffer.data()), 0);
+    EXPECT_EQ(sector_number(buffer.data()), 3);
+
+    fault_inject(FaultOp::read, EIO);
+    script = {{true, 0, [&] { replace_image(1000); }}};
+    ASSERT_EQ(dos_absolute_read(drive_c, 1, 4, buffer.data()), 0);
+    EXPECT_EQ(sector_number(buffer.data()), 1004);
+    EXPECT_EQ(fault_count(FaultOp::open), 2);
+
+    ASSERT_EQ(dos_disk_reset(), 0);
+    replace_image(2000);
+    ASSERT_EQ(dos_absolute_read(drive_c, 1, 5, buffer.data()), 0);
+    EXPECT_EQ(sector_number(buffer.data()), 2005);
+}
+
+// A sync that fails on one file fails the reset, after the question; the
+// other files written are synced and everything is closed all the same.
+TEST_F(DosAbsoluteDisk, AFailedSyncFailsTheResetAndTheOthersAreSynced) {
+    const std::string first = make_image("a.img", 10);
+    const std::string second = make_image("b.img", 10);
+    set_drive(drive_c, first);
+    set_drive(3, second);
+    const int before = open_descriptors();
+    std::vector<uint8_t> buffer(512);
+    ASSERT_EQ(dos_absolute_write(drive_c, 1, 0, buffer.data()), 0);
+    ASSERT_EQ(dos_absolute_write(3, 1, 0, buffer.data()), 0);
+    fault_inject(FaultOp::sync, EIO, 1, 1);
+    script = {{false, 5}};
+    errno = 0;
+    EXPECT_EQ(dos_disk_reset(), -1);
+    EXPECT_EQ(errno, 5);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].code, CRIT_WRITE_FAULT);
+    EXPECT_EQ(calls[0].device, drive_c);
+    EXPECT_EQ(fault_count(FaultOp::sync), 2);
     EXPECT_EQ(open_descriptors(), before);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-DriveMap drive_map(int drive) {
+DriveMap drive_map_named(int drive) {
     DriveMap m;
     if (drive < 0 || drive > 25) return m;
     char var[] = "DRIVE_A";
@@ -29,8 +29,15 @@ DriveMap drive_map(int drive) {
         path.resize(at);
     }
     m.path = path;
+    m.kind = DriveKind::image;
+    return m;
+}
+
+DriveMap drive_map(int drive) {
+    DriveMap m = drive_map_named(drive);
+    if (m.kind == DriveKind::none) return m;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    if (stat(m.path.c_str(), &st) != 0) {
         m.kind = DriveKind::missing;
     } else if (S_ISDIR(st.st_mode)) {
         m.kind = m.partition == 0 ? DriveKind::directory : DriveKind::none;

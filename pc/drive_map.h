@@ -20,3 +20,6 @@ struct DriveMap {
 
 // drive: 0 = A:, 1 = B:, ... 25 = Z:; anything else is no drive.
 DriveMap drive_map(int drive);
+// The same without looking at the path: kind is none or image, never missing
+// or directory. For a caller that holds the path open already.
+DriveMap drive_map_named(int drive);
