@@ -55,10 +55,10 @@ ssize_t device_call(DosFile* f, FaultOp op, uint16_t crit_code, Call call) {
     }
 }
 
-// A block read or write may hand the stream more than a buffer's worth at
-// once, which it passes straight on; each system call still moves at most a
-// buffer's worth, so the disk sees the same pieces, at the same bytes, as
-// when the bytes come one at a time.
+// A block write hands the stream more than a buffer's worth at once, which
+// it passes straight on (a stream may do so with a block read too); each
+// system call still moves at most a buffer's worth, so the disk sees the same
+// pieces, at the same bytes, as when the bytes come one at a time.
 ssize_t stream_read(void* cookie, char* buf, size_t size) {
     auto* f = static_cast<DosFile*>(cookie);
     size_t piece = size < stream_buffer ? size : stream_buffer;
