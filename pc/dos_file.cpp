@@ -27,9 +27,12 @@ struct DosFile {
     int drive = dos_default_drive;
     bool text = false;
     bool writing = false;
-    bool ended = false;   // a byte 26 was read in text mode, or a read failed
+    bool ended = false;   // a byte 26 was read in text mode, a read failed, or a
+                          // block read met the end of the file
     int pending = -1;     // a byte handed back by the integer read
     int write_error = 0;  // the last failed write, reported again at the close
+    uint64_t read_in = 0; // bytes read from the disk, and of those
+    uint64_t taken = 0;   // the ones the stream has handed out
     char buffer[stream_buffer];
 };
 
@@ -55,18 +58,18 @@ ssize_t device_call(DosFile* f, FaultOp op, uint16_t crit_code, Call call) {
     }
 }
 
-// A block write hands the stream more than a buffer's worth at once, which
-// it passes straight on (a stream may do so with a block read too); each
-// system call still moves at most a buffer's worth, so the disk sees the same
-// pieces, at the same bytes, as when the bytes come one at a time.
 ssize_t stream_read(void* cookie, char* buf, size_t size) {
     auto* f = static_cast<DosFile*>(cookie);
-    size_t piece = size < stream_buffer ? size : stream_buffer;
-    return device_call(f, FaultOp::read, CRIT_READ_FAULT, [&] { return ::read(f->fd, buf, piece); });
+    ssize_t n = device_call(f, FaultOp::read, CRIT_READ_FAULT, [&] { return ::read(f->fd, buf, size); });
+    if (n > 0) f->read_in += static_cast<uint64_t>(n);
+    return n;
 }
 
 // The stream takes a short count as a failure; the bytes that did go out are
-// counted, the rest of the buffer is lost as with any failed write.
+// counted, the rest of the buffer is lost as with any failed write. A block
+// write hands the stream more than a buffer's worth at once, which it passes
+// straight on; each system call still moves at most a buffer's worth, so the
+// disk sees the same pieces, at the same bytes, as byte by byte.
 ssize_t stream_write(void* cookie, const char* buf, size_t size) {
     auto* f = static_cast<DosFile*>(cookie);
     size_t done = 0;
@@ -179,6 +182,7 @@ int dos_fgetc(DosFile* f) {
     if (f->ended) return EOF;
     for (;;) {
         int c = getc_unlocked(f->stream);
+        if (c != EOF) f->taken++;
         if (c == EOF) {
             // After a read that failed for good, the stream stays at its end
             // instead of asking the handler again at every byte.
@@ -224,7 +228,23 @@ size_t dos_fread(void* buf, size_t n, DosFile* f) {
     }
     // At the end the stream is not asked again, as getc does not ask it.
     if (f->ended || feof(f->stream)) return 0;
-    size_t done = fread_unlocked(out, 1, n, f->stream);
+    // First what the stream's buffer holds; then whole buffers' worth go from
+    // the disk straight into buf, in the pieces and at the bytes the stream
+    // would fill its buffer with, which saves copying them through it; the
+    // rest fills the buffer again.
+    auto held = static_cast<size_t>(f->read_in - f->taken);
+    size_t done = fread_unlocked(out, 1, n < held ? n : held, f->stream);
+    while (n - done >= stream_buffer) {
+        ssize_t got = stream_read(f, reinterpret_cast<char*>(out + done), stream_buffer);
+        if (got <= 0) {
+            f->ended = true;
+            f->taken += done;
+            return done;
+        }
+        done += static_cast<size_t>(got);
+    }
+    done += fread_unlocked(out + done, 1, n - done, f->stream);
+    f->taken += done;
     if (done < n && ferror(f->stream)) f->ended = true;
     return done;
 }

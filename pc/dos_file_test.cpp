@@ -318,10 +318,13 @@ protected:
         write(dir / "in.bin", bytes);
     }
     // Reads until a call comes back short; a block of 0 reads byte by byte.
-    std::string read_in_blocks(size_t block) {
+    // The first `lead` bytes are read one at a time, so that the blocks start
+    // with bytes the stream holds already.
+    std::string read_in_blocks(size_t block, int lead = 0) {
         DosFile* f = dos_fopen((dir / "in.bin").c_str(), "rb");
         EXPECT_NE(f, nullptr);
         std::string out;
+        for (int c; lead-- > 0 && (c = dos_fgetc(f)) != EOF;) out += static_cast<char>(c);
         std::vector<char> buf(block + 1);
         for (;;) {
             if (block == 0) {
@@ -390,13 +393,16 @@ TEST_F(DosFileBlockTest, ReadsMeetTheDiskAsBytesDo) {
         int reads = fault_count(FaultOp::read);
         EXPECT_EQ(by_byte, p.expect) << p.what;
         for (size_t block : blocks) {
-            SCOPED_TRACE(std::string(p.what) + ", block " + std::to_string(block));
-            fault_reset();
-            if (p.times != 0) fault_inject(FaultOp::read, EIO, p.nth, p.times);
-            crit_calls.clear();
-            EXPECT_EQ(read_in_blocks(block), by_byte);
-            EXPECT_EQ(fault_count(FaultOp::read), reads) << "the same system reads";
-            EXPECT_EQ(crit_calls.size(), static_cast<size_t>(p.crit));
+            for (int lead : {0, 3}) {
+                SCOPED_TRACE(std::string(p.what) + ", block " + std::to_string(block) + " after " +
+                             std::to_string(lead));
+                fault_reset();
+                if (p.times != 0) fault_inject(FaultOp::read, EIO, p.nth, p.times);
+                crit_calls.clear();
+                EXPECT_EQ(read_in_blocks(block, lead), by_byte);
+                EXPECT_EQ(fault_count(FaultOp::read), reads) << "the same system reads";
+                EXPECT_EQ(crit_calls.size(), static_cast<size_t>(p.crit));
+            }
         }
     }
 }
