@@ -4,8 +4,8 @@
 // I/O error can be put to the critical-error handler in the middle of the
 // transfer and the same read or write tried again on Retry, as DOS does with a
 // sector that will not read. Bytes move one at a time or as a block; a block
-// meets the disk exactly as its bytes one by one would. Text mode is the DOS one: carriage returns go,
-// and a byte 26 (Ctrl-Z) is the end of the file.
+// meets the disk exactly as its bytes one by one would. Text mode is the DOS
+// one: carriage returns go, and a byte 26 (Ctrl-Z) is the end of the file.
 #include "pc/dos_file.h"
 
 #include "pc/crit_hook.h"
@@ -32,7 +32,7 @@ struct DosFile {
     int pending = -1;     // a byte handed back by the integer read
     int write_error = 0;  // the last failed write, reported again at the close
     uint64_t read_in = 0; // bytes read from the disk, and of those
-    uint64_t taken = 0;   // the ones the stream has handed out
+    uint64_t taken = 0;   // the ones handed out to the program
     char buffer[stream_buffer];
 };
 

@@ -1,10 +1,10 @@
 // Importing and exporting bytes. Each command is one dialog: the data
 // position, the file browser, a byte count, then the bytes move through the
 // file's buffered stream with a percentage that is written only when it
-// changes. Neither touches data_len: bytes read past it stay
-// outside the data, and bytes written past it are taken as the buffer holds
-// them. A transfer that would run off the end of the buffer is refused
-// before any file is opened.
+// changes. Neither touches data_len: bytes read past it stay outside the
+// data, and bytes written past it are taken as the buffer holds them. A
+// transfer that would run off the end of the buffer is refused before any
+// file is opened.
 #include "tools/import_export.h"
 
 #include "core/decimal.h"
