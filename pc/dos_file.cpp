@@ -3,8 +3,9 @@
 // system read or write is one operation for fault injection, and so that an
 // I/O error can be put to the critical-error handler in the middle of the
 // transfer and the same read or write tried again on Retry, as DOS does with a
-// sector that will not read. Text mode is the DOS one: carriage returns go,
-// and a byte 26 (Ctrl-Z) is the end of the file.
+// sector that will not read. Bytes move one at a time or as a block; a block
+// meets the disk exactly as its bytes one by one would. Text mode is the DOS
+// one: carriage returns go, and a byte 26 (Ctrl-Z) is the end of the file.
 #include "pc/dos_file.h"
 
 #include "pc/crit_hook.h"
@@ -26,9 +27,12 @@ struct DosFile {
     int drive = dos_default_drive;
     bool text = false;
     bool writing = false;
-    bool ended = false;   // a byte 26 was read in text mode, or a read failed
+    bool ended = false;   // a byte 26 was read in text mode, a read failed, or a
+                          // block read met the end of the file
     int pending = -1;     // a byte handed back by the integer read
     int write_error = 0;  // the last failed write, reported again at the close
+    uint64_t read_in = 0; // bytes read from the disk, and of those
+    uint64_t taken = 0;   // the ones handed out to the program
     char buffer[stream_buffer];
 };
 
@@ -56,17 +60,23 @@ ssize_t device_call(DosFile* f, FaultOp op, uint16_t crit_code, Call call) {
 
 ssize_t stream_read(void* cookie, char* buf, size_t size) {
     auto* f = static_cast<DosFile*>(cookie);
-    return device_call(f, FaultOp::read, CRIT_READ_FAULT, [&] { return ::read(f->fd, buf, size); });
+    ssize_t n = device_call(f, FaultOp::read, CRIT_READ_FAULT, [&] { return ::read(f->fd, buf, size); });
+    if (n > 0) f->read_in += static_cast<uint64_t>(n);
+    return n;
 }
 
 // The stream takes a short count as a failure; the bytes that did go out are
-// counted, the rest of the buffer is lost as with any failed write.
+// counted, the rest of the buffer is lost as with any failed write. A block
+// write hands the stream more than a buffer's worth at once, which it passes
+// straight on; each system call still moves at most a buffer's worth, so the
+// disk sees the same pieces, at the same bytes, as byte by byte.
 ssize_t stream_write(void* cookie, const char* buf, size_t size) {
     auto* f = static_cast<DosFile*>(cookie);
     size_t done = 0;
     while (done < size) {
+        size_t piece = size - done < stream_buffer ? size - done : stream_buffer;
         ssize_t n = device_call(f, FaultOp::write, CRIT_WRITE_FAULT,
-                                [&] { return ::write(f->fd, buf + done, size - done); });
+                                [&] { return ::write(f->fd, buf + done, piece); });
         if (n <= 0) {
             f->write_error = n == 0 ? ENOSPC : errno;
             errno = f->write_error;
@@ -172,6 +182,7 @@ int dos_fgetc(DosFile* f) {
     if (f->ended) return EOF;
     for (;;) {
         int c = getc_unlocked(f->stream);
+        if (c != EOF) f->taken++;
         if (c == EOF) {
             // After a read that failed for good, the stream stays at its end
             // instead of asking the handler again at every byte.
@@ -205,6 +216,58 @@ int dos_fputc(int c, DosFile* f) {
         return EOF;
     }
     return byte;
+}
+
+size_t dos_fread(void* buf, size_t n, DosFile* f) {
+    auto* out = static_cast<unsigned char*>(buf);
+    if (f == nullptr || f->writing || f->text || f->pending >= 0) {
+        // Text mode looks at every byte anyway; a handed-back byte comes first.
+        size_t done = 0;
+        for (int c; done < n && (c = dos_fgetc(f)) != EOF;) out[done++] = static_cast<unsigned char>(c);
+        return done;
+    }
+    // At the end the stream is not asked again, as getc does not ask it.
+    if (f->ended || feof(f->stream)) return 0;
+    // First what the stream's buffer holds; then whole buffers' worth go from
+    // the disk straight into buf, in the pieces and at the bytes the stream
+    // would fill its buffer with, which saves copying them through it; the
+    // rest fills the buffer again.
+    auto held = static_cast<size_t>(f->read_in - f->taken);
+    size_t done = fread_unlocked(out, 1, n < held ? n : held, f->stream);
+    while (n - done >= stream_buffer) {
+        ssize_t got = stream_read(f, reinterpret_cast<char*>(out + done), stream_buffer);
+        if (got <= 0) {
+            f->ended = true;
+            f->taken += done;
+            return done;
+        }
+        done += static_cast<size_t>(got);
+    }
+    done += fread_unlocked(out + done, 1, n - done, f->stream);
+    f->taken += done;
+    if (done < n && ferror(f->stream)) f->ended = true;
+    return done;
+}
+
+size_t dos_fwrite(const void* buf, size_t n, DosFile* f) {
+    const auto* in = static_cast<const unsigned char*>(buf);
+    if (f == nullptr || !f->writing || f->text || n == 0) {
+        size_t done = 0;
+        while (done < n && dos_fputc(in[done], f) != EOF) done++;
+        return done;
+    }
+    if (f->write_error != 0) {
+        errno = f->write_error;
+        return 0;
+    }
+    // A full buffer goes to the disk when the byte after it comes, not when
+    // it fills. The stream writes whole buffers of a block at once, the last
+    // one too; with the last byte held back and put on its own, every buffer
+    // goes out at the same byte as it does byte by byte.
+    size_t done = fwrite_unlocked(in, 1, n - 1, f->stream);
+    if (done == n - 1 && putc_unlocked(in[n - 1], f->stream) != EOF) return n;
+    errno = f->write_error != 0 ? f->write_error : EIO;
+    return done;
 }
 
 int dos_fclose(DosFile* f) {

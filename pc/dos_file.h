@@ -1,7 +1,9 @@
 // Files as a DOS program sees them through its C library: named the DOS way
 // (drive letters, "\" or "/", any case), opened in text or binary mode, read
-// and written a byte at a time through a buffered stream.
+// and written through a buffered stream a byte or a block at a time.
 #pragma once
+
+#include <cstddef>
 
 struct DosFile;
 
@@ -16,6 +18,16 @@ int dos_fgetc(DosFile* f);
 
 // Writes the byte c; returns it as 0 to 255, or EOF with errno set.
 int dos_fputc(int c, DosFile* f);
+
+// Reads up to n bytes into buf, as n calls of dos_fgetc would: fewer only at
+// the end of the file or after a read that failed for good. The disk is read
+// in the same pieces and at the same bytes as byte by byte.
+size_t dos_fread(void* buf, size_t n, DosFile* f);
+
+// Writes the n bytes of buf, as n calls of dos_fputc would, with the disk
+// written at the same bytes; returns how many were taken, fewer than n with
+// errno set when a write failed (after a failed write the stream takes none).
+size_t dos_fwrite(const void* buf, size_t n, DosFile* f);
 
 // Flushes and closes; 0, or EOF with errno set when a write, here or earlier,
 // failed or the close did. The DosFile is gone either way.

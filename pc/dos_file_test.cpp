@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -302,3 +304,178 @@ TEST_F(DosFileTest, InjectedOpenFailureAndBadMode) {
 }
 
 } // namespace
+
+// Blocks against bytes: whatever the block size, the bytes, the system calls
+// the disk sees and the place where a failure shows are those of the byte path.
+class DosFileBlockTest : public DosFileTest {
+protected:
+    static constexpr size_t size = 200000;
+    std::string bytes;
+    void SetUp() override {
+        DosFileTest::SetUp();
+        bytes.resize(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 256);
+        write(dir / "in.bin", bytes);
+    }
+    // Reads until a call comes back short; a block of 0 reads byte by byte.
+    // The first `lead` bytes are read one at a time, so that the blocks start
+    // with bytes the stream holds already.
+    std::string read_in_blocks(size_t block, int lead = 0) {
+        DosFile* f = dos_fopen((dir / "in.bin").c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        std::string out;
+        for (int c; lead-- > 0 && (c = dos_fgetc(f)) != EOF;) out += static_cast<char>(c);
+        std::vector<char> buf(block + 1);
+        for (;;) {
+            if (block == 0) {
+                int c = dos_fgetc(f);
+                if (c == EOF) break;
+                out += static_cast<char>(c);
+                continue;
+            }
+            size_t got = dos_fread(buf.data(), block, f);
+            out.append(buf.data(), got);
+            if (got < block) break;
+        }
+        EXPECT_EQ(block == 0 ? 0u : dos_fread(buf.data(), block, f), 0u) << "still at the end";
+        dos_fclose(f);
+        return out;
+    }
+    struct Written {
+        size_t failed_from = SIZE_MAX, failed_to = 0; // the call that failed
+        int write_errno = 0, close_rc = 0, close_errno = 0;
+        std::string file;
+    };
+    Written write_in_blocks(size_t block) {
+        Written w;
+        DosFile* f = dos_fopen((dir / "out.bin").c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        for (size_t i = 0; i < size;) {
+            size_t n = block == 0 ? 1 : std::min(block, size - i);
+            bool ok = block == 0 ? dos_fputc(static_cast<unsigned char>(bytes[i]), f) != EOF
+                                 : dos_fwrite(bytes.data() + i, n, f) == n;
+            if (!ok) {
+                w.failed_from = i;
+                w.failed_to = i + n;
+                w.write_errno = errno;
+                break;
+            }
+            i += n;
+        }
+        errno = 0;
+        w.close_rc = dos_fclose(f);
+        w.close_errno = errno;
+        w.file = slurp(dir / "out.bin");
+        return w;
+    }
+};
+
+const size_t blocks[] = {1, 1000, 65535, 65536, 65537, 131072, 200000, 300000};
+
+TEST_F(DosFileBlockTest, ReadsMeetTheDiskAsBytesDo) {
+    struct Plan {
+        const char* what;
+        int nth, times; // times 0: no fault
+        std::string expect;
+        int crit;
+    } plans[] = {
+        {"no fault", 1, 0, bytes, 0},
+        {"retried", 2, 1, bytes, 1},
+        {"aborted in the middle", 2, -1, bytes.substr(0, 65536), 1},
+        {"aborted at the first", 1, -1, "", 1},
+    };
+    for (const Plan& p : plans) {
+        fault_reset();
+        answer_retry = p.times >= 0;
+        if (p.times != 0) fault_inject(FaultOp::read, EIO, p.nth, p.times);
+        crit_calls.clear();
+        std::string by_byte = read_in_blocks(0);
+        int reads = fault_count(FaultOp::read);
+        EXPECT_EQ(by_byte, p.expect) << p.what;
+        for (size_t block : blocks) {
+            for (int lead : {0, 3}) {
+                SCOPED_TRACE(std::string(p.what) + ", block " + std::to_string(block) + " after " +
+                             std::to_string(lead));
+                fault_reset();
+                if (p.times != 0) fault_inject(FaultOp::read, EIO, p.nth, p.times);
+                crit_calls.clear();
+                EXPECT_EQ(read_in_blocks(block, lead), by_byte);
+                EXPECT_EQ(fault_count(FaultOp::read), reads) << "the same system reads";
+                EXPECT_EQ(crit_calls.size(), static_cast<size_t>(p.crit));
+            }
+        }
+    }
+}
+
+TEST_F(DosFileBlockTest, WritesMeetTheDiskAsBytesDo) {
+    struct Plan {
+        int error, nth, times; // error 0: no fault
+    } plans[] = {{0, 1, 0}, {ENOSPC, 1, 1}, {ENOSPC, 2, -1}, {ENOSPC, 4, -1}, {EIO, 2, 1}};
+    for (const Plan& p : plans) {
+        fault_reset();
+        answer_retry = false;
+        if (p.error != 0) fault_inject(FaultOp::write, p.error, p.nth, p.times);
+        Written by_byte = write_in_blocks(0);
+        int writes = fault_count(FaultOp::write);
+        for (size_t block : blocks) {
+            SCOPED_TRACE("fault " + std::to_string(p.error) + " at write " + std::to_string(p.nth) +
+                         ", block " + std::to_string(block));
+            fault_reset();
+            if (p.error != 0) fault_inject(FaultOp::write, p.error, p.nth, p.times);
+            Written w = write_in_blocks(block);
+            EXPECT_EQ(w.file, by_byte.file);
+            EXPECT_EQ(fault_count(FaultOp::write), writes) << "the same system writes";
+            // The block that fails holds the byte at which the byte path failed.
+            if (by_byte.failed_to == 0) {
+                EXPECT_EQ(w.failed_to, 0u);
+            } else {
+                EXPECT_LE(w.failed_from, by_byte.failed_from);
+                EXPECT_GT(w.failed_to, by_byte.failed_from);
+                EXPECT_EQ(w.write_errno, by_byte.write_errno);
+            }
+            EXPECT_EQ(w.close_rc, by_byte.close_rc);
+            EXPECT_EQ(w.close_errno, by_byte.close_errno);
+        }
+    }
+}
+
+TEST_F(DosFileBlockTest, AfterAFailedWriteTheStreamTakesNothing) {
+    fault_inject(FaultOp::write, ENOSPC, 1, -1);
+    DosFile* f = dos_fopen((dir / "out.bin").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_fwrite(bytes.data(), 65536, f), 65536u) << "a full buffer waits for the next byte";
+    EXPECT_LT(dos_fwrite(bytes.data(), 10, f), 10u);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(dos_fwrite(bytes.data(), 10, f), 0u);
+    EXPECT_EQ(dos_fclose(f), EOF);
+    EXPECT_EQ(fault_count(FaultOp::write), 1);
+}
+
+TEST_F(DosFileBlockTest, TextModeBlocks) {
+    write(dir / "t.txt", std::string("a\r\nb\r\r\nc") + '\x1a' + "after");
+    DosFile* f = dos_fopen((dir / "t.txt").c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    char buf[16];
+    ASSERT_EQ(dos_fread(buf, 3, f), 3u);
+    EXPECT_EQ(std::string(buf, 3), "a\nb");
+    EXPECT_EQ(dos_fread(buf, sizeof buf, f), 2u) << "the byte 26 ends it";
+    EXPECT_EQ(std::string(buf, 2), "\nc");
+    EXPECT_EQ(dos_fread(buf, sizeof buf, f), 0u);
+    dos_fclose(f);
+
+    // A number read hands back the byte after it; the block starts with it.
+    write(dir / "n.txt", "12xyz");
+    f = dos_fopen((dir / "n.txt").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    long v = 0;
+    ASSERT_EQ(dos_fscanf_int(f, &v), 1);
+    EXPECT_EQ(dos_fread(buf, sizeof buf, f), 3u);
+    EXPECT_EQ(std::string(buf, 3), "xyz");
+    dos_fclose(f);
+
+    f = dos_fopen((dir / "t.out").c_str(), "wt");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_fwrite("a\nb\n", 4, f), 4u);
+    EXPECT_EQ(dos_fclose(f), 0);
+    EXPECT_EQ(slurp(dir / "t.out"), "a\r\nb\r\n");
+}

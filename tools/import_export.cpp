@@ -1,10 +1,10 @@
 // Importing and exporting bytes. Each command is one dialog: the data
-// position, the file browser, a byte count, then the bytes move one at a
-// time through the file's buffered stream with a percentage that is written
-// only when it changes. Neither touches data_len: bytes read past it stay
-// outside the data, and bytes written past it are taken as the buffer holds
-// them. A transfer that would run off the end of the buffer is refused
-// before any file is opened.
+// position, the file browser, a byte count, then the bytes move through the
+// file's buffered stream with a percentage that is written only when it
+// changes. Neither touches data_len: bytes read past it stay outside the
+// data, and bytes written past it are taken as the buffer holds them. A
+// transfer that would run off the end of the buffer is refused before any
+// file is opened.
 #include "tools/import_export.h"
 
 #include "core/decimal.h"
@@ -57,6 +57,15 @@ struct Progress {
     }
 };
 
+// The first position after i that shows another percentage (count at the
+// most). The percentage only changes there, so the bytes up to it move as one
+// block; the stream still does the blocking into buffers.
+int32_t next_change(int32_t i, int32_t count) {
+    int64_t next = (int64_t{i} * 100 / count + 1) * count;
+    int64_t j = (next + 99) / 100;
+    return static_cast<int32_t>(j < count ? j : count);
+}
+
 } // namespace
 
 void read_bit() {
@@ -88,10 +97,16 @@ void read_bit() {
         return;
     }
     Progress progress(10, r.name);
-    for (int32_t i = 0; i < r.count; i++) {
+    for (int32_t i = 0; i < r.count;) {
         progress.show(i, r.count);
-        // Past the end of the file the read gives -1: the byte stored is 0xFF.
-        ed.edit_buf[r.pos + i] = static_cast<uint8_t>(dos_fgetc(f));
+        int32_t end = next_change(i, r.count);
+        auto n = static_cast<size_t>(end - i);
+        uint8_t* to = ed.edit_buf + r.pos + i;
+        // Past the end of the file, or after a read that failed, every byte
+        // read gives -1: the byte stored is 0xFF.
+        size_t got = dos_fread(to, n, f);
+        if (got < n) std::memset(to + got, 0xFF, n - got);
+        i = end;
     }
     win_close();
     dos_fclose(f);
@@ -128,14 +143,17 @@ void write_bit() {
     win_puts("  Saved:");
     Progress progress(9, r.name);
     int error = 0;
-    for (int32_t i = 0; i < r.count; i++) {
+    for (int32_t i = 0; i < r.count;) {
         progress.show(i, r.count);
+        int32_t end = next_change(i, r.count);
+        auto n = static_cast<size_t>(end - i);
         // A full disk shows at the write that fills the stream's buffer, or
         // at the close; the first failure ends the transfer.
-        if (dos_fputc(ed.edit_buf[r.pos + i], f) == EOF) {
+        if (dos_fwrite(ed.edit_buf + r.pos + i, n, f) < n) {
             error = errno;
             break;
         }
+        i = end;
     }
     if (dos_fclose(f) != 0 && error == 0) error = errno;
     if (error != 0) error_box(std::strerror(error));

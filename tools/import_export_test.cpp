@@ -276,4 +276,35 @@ TEST_F(ImportExportTest, Failures) {
     }
 }
 
+// With 6553600 bytes each percentage is one stream buffer of 65536 bytes, so
+// every block ends where a buffer fills. A full buffer goes to the disk when
+// the next byte comes: a full disk at the first buffer shows under 1%, as it
+// does byte by byte. A read failing at the second buffer keeps the first.
+TEST_F(ImportExportTest, FailureWhereAPercentageEndsWithABuffer) {
+    give_buffer(pos + 6553600, 50000);
+    for (Cmd c : {Cmd::read, Cmd::write}) {
+        SCOPED_TRACE(c == Cmd::read ? "read" : "write");
+        fault_reset();
+        write_file("BIN_FILE", buffer_bytes(0, 6553600));
+        if (c == Cmd::read) fault_inject(FaultOp::read, ENOSPC, 2, -1);
+        else fault_inject(FaultOp::write, ENOSPC, 1, -1);
+        watch.pictures.clear();
+        script("6553600");
+        if (c == Cmd::write) keys({'x'}); // closes the error box
+        run(c);
+        EXPECT_EQ(ws.win_top, -1);
+        EXPECT_TRUE(dev.keys.empty());
+        if (c == Cmd::write) {
+            EXPECT_EQ(percentages(c), (Strings{"  0%", "  1%"}));
+            EXPECT_TRUE(watch.ever_showed(12, "  No space left on device"));
+            EXPECT_EQ(fs::file_size("BIN_FILE"), 0u);
+        } else {
+            // A failed read is no error of the command: the rest reads as 0xFF.
+            EXPECT_EQ(percentages(c).size(), 100u);
+            EXPECT_EQ(buffer_bytes(pos, 65536), read_file("BIN_FILE").substr(0, 65536));
+            EXPECT_EQ(buffer_bytes(pos + 65536, 6553600 - 65536), std::string(6553600 - 65536, '\xff'));
+        }
+    }
+}
+
 } // namespace
