@@ -35,6 +35,28 @@ std::string screen_row(int row, int from, int to) {
     return s;
 }
 
+// A whole file in one read.
+template <typename Bytes>
+Bytes whole_file(const std::string& path) {
+    Bytes bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        bytes.resize(size_t(std::ftell(f)));
+        std::rewind(f);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    return bytes;
+}
+std::vector<uint8_t> image_bytes(const std::string& path) { return whole_file<std::vector<uint8_t>>(path); }
+std::string file_text(const std::string& path) { return whole_file<std::string>(path); }
+
+// Byte vectors compared at memcmp speed, which the sanitizers' build lacks
+// for the vector's own comparison.
+bool same(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 std::string trimmed(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
@@ -89,6 +111,14 @@ class AnsweringDevice : public ConsoleDevice {
   private:
     HeadlessDevice& inner_;
 };
+
+// The first i below n for which good(i) does not hold, or -1.
+template <typename Good>
+long first_bad(size_t n, Good good) {
+    for (size_t i = 0; i < n; i++)
+        if (!good(i)) return long(i);
+    return -1;
+}
 
 enum class Command { load, save, import, export_ };
 
@@ -177,13 +207,14 @@ class FaultInjection : public HeadlessTest {
         put_partition(hard_disk, 1, 6, 40, 300);
         set_drive(0, floppy);
         set_drive(2, hard_disk + "@1");
-        floppy_bytes = file_bytes(floppy);
-        hard_disk_bytes = file_bytes(hard_disk);
+        floppy_bytes = image_bytes(floppy);
+        hard_disk_bytes = image_bytes(hard_disk);
         old_cwd = fs::current_path();
         fs::current_path(images.path_of(""));
         for (int32_t i = 0; i < 140000; i++) bin_bytes += static_cast<char>((i * 11 + 1) % 255);
         other_bytes = std::string(3000, 'o');
         give_buffer(capacity, 0);
+        pattern.assign(ed.edit_buf, ed.edit_buf + capacity);
     }
     void TearDown() override {
         fs::current_path(old_cwd);
@@ -193,10 +224,6 @@ class FaultInjection : public HeadlessTest {
 
     static void put_file(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    static std::string file_text(const std::string& name) {
-        std::vector<uint8_t> b = file_bytes(name);
-        return {b.begin(), b.end()};
     }
 
     const std::string& image_of(const Job& j) const { return j.drive == 0 ? floppy : hard_disk; }
@@ -218,7 +245,7 @@ class FaultInjection : public HeadlessTest {
         put_file("BIN_FILE", bin_bytes);
         put_file("OTHER.BIN", other_bytes);
         window_stack_reset();
-        for (int32_t i = 0; i < capacity; i++) ed.edit_buf[i] = static_cast<uint8_t>(i * 7 + 3);
+        std::memcpy(ed.edit_buf, pattern.data(), pattern.size());
         ed.disk_drive = static_cast<int8_t>(j.drive);
         ed.start_sector = j.start;
         ed.cur_page = 1;
@@ -270,7 +297,7 @@ class FaultInjection : public HeadlessTest {
         o.messages = answers.messages;
         o.data_len = ed.data_len;
         o.buffer.assign(ed.edit_buf, ed.edit_buf + capacity);
-        o.image = file_bytes(image_of(j));
+        o.image = image_bytes(image_of(j));
         o.bin = file_text("BIN_FILE");
         EXPECT_EQ(o.thrown, "");
         EXPECT_EQ(ws.win_top, -1) << "every window closed again";
@@ -284,61 +311,63 @@ class FaultInjection : public HeadlessTest {
     void check_bytes(const Job& j, const Outcome& o) {
         const std::vector<uint8_t>& before = image_before(j);
         EXPECT_EQ(file_text("OTHER.BIN"), other_bytes);
-        if (j.command != Command::save) {
-            EXPECT_TRUE(o.image == before) << "the image changed";
-        }
         // The image that is not the job's is not touched at all.
-        EXPECT_TRUE(file_bytes(j.drive == 0 ? hard_disk : floppy) ==
-                    (j.drive == 0 ? hard_disk_bytes : floppy_bytes));
+        EXPECT_TRUE(same(image_bytes(j.drive == 0 ? hard_disk : floppy),
+                         j.drive == 0 ? hard_disk_bytes : floppy_bytes));
+        if (j.command != Command::save) {
+            EXPECT_TRUE(same(o.image, before)) << "the image changed";
+        }
+        const auto same_buffer = [&](size_t from, size_t to) {
+            return std::memcmp(o.buffer.data() + from, buffer_before.data() + from, to - from) == 0;
+        };
+        const size_t length = size_t(j.length);
         switch (j.command) {
         case Command::load: {
             EXPECT_TRUE(o.data_len == j.length || (o.data_len % 16384 == 0 && o.data_len < j.length))
                 << "data_len " << o.data_len;
-            for (int32_t i = 0; i < o.data_len; i++)
-                ASSERT_EQ(o.buffer[size_t(i)], before[image_offset(j, size_t(i))]) << "loaded byte " << i;
-            for (int32_t i = std::max(o.data_len, 0); i < capacity; i++)
-                ASSERT_EQ(o.buffer[size_t(i)], buffer_before[size_t(i)]) << "buffer byte " << i;
+            const size_t loaded = size_t(std::max(o.data_len, 0));
+            EXPECT_EQ(first_bad(loaded, [&](size_t i) { return o.buffer[i] == before[image_offset(j, i)]; }), -1)
+                << "a loaded byte is not the disk's";
+            EXPECT_TRUE(same_buffer(loaded, capacity)) << "a byte past the loaded ones changed";
             break;
         }
         case Command::save: {
-            EXPECT_TRUE(o.buffer == buffer_before) << "the save changed the buffer";
+            EXPECT_TRUE(same(o.buffer, buffer_before)) << "the save changed the buffer";
+            if (same(o.image, before)) break;
             std::vector<uint8_t> outside = o.image;
-            for (size_t i = 0; i < size_t(j.length); i++) {
-                const size_t at = image_offset(j, i);
-                ASSERT_TRUE(o.image[at] == before[at] || o.image[at] == buffer_before[i]) << "range byte " << i;
-                outside[at] = before[at];
-            }
-            ASSERT_EQ(outside.size(), before.size());
-            for (size_t i = 0; i < before.size(); i++)
-                ASSERT_EQ(outside[i], before[i]) << "image byte " << i << " outside the range";
+            EXPECT_EQ(first_bad(length, [&](size_t i) {
+                          const size_t at = image_offset(j, i);
+                          outside[at] = before[at];
+                          return o.image[at] == before[at] || o.image[at] == buffer_before[i];
+                      }),
+                      -1)
+                << "a byte of the range holds neither its old value nor the buffer's";
+            EXPECT_TRUE(same(outside, before)) << "a byte outside the range changed on the image";
             break;
         }
         case Command::import: {
             EXPECT_EQ(o.bin, bin_bytes);
             EXPECT_EQ(o.data_len, 50000);
+            EXPECT_TRUE(same_buffer(0, file_pos) && same_buffer(file_pos + length, capacity))
+                << "a byte outside the imported ones changed";
             // Untouched when the file did not open; else the file's bytes from
             // the start, then 0xFF for those that did not come.
-            const auto range = o.buffer.begin() + file_pos;
-            if (std::equal(range, range + j.length, buffer_before.begin() + file_pos)) break;
-            int32_t i = 0;
-            while (i < j.length && o.buffer[size_t(file_pos + i)] == uint8_t(bin_bytes[size_t(i)])) i++;
-            for (int32_t k = i; k < j.length; k++)
-                ASSERT_EQ(o.buffer[size_t(file_pos + k)], 0xFF) << "imported byte " << k;
-            for (int32_t k = 0; k < capacity; k++) {
-                if (k < file_pos || k >= file_pos + j.length) {
-                    ASSERT_EQ(o.buffer[size_t(k)], buffer_before[size_t(k)]) << "buffer byte " << k;
-                }
-            }
+            if (same_buffer(file_pos, file_pos + length)) break;
+            const uint8_t* range = o.buffer.data() + file_pos;
+            size_t came = 0;
+            while (came < length && range[came] == uint8_t(bin_bytes[came])) came++;
+            EXPECT_EQ(first_bad(length - came, [&](size_t i) { return range[came + i] == 0xFF; }), -1)
+                << "an imported byte is neither the file's nor 0xFF";
             break;
         }
         case Command::export_: {
-            EXPECT_TRUE(o.buffer == buffer_before) << "the export changed the buffer";
-            const std::string range(buffer_before.begin() + file_pos,
-                                    buffer_before.begin() + file_pos + j.length);
-            // A file that did not open keeps what it held.
+            EXPECT_TRUE(same(o.buffer, buffer_before)) << "the export changed the buffer";
+            // A file that did not open keeps what it held; else it holds the
+            // range's first bytes.
             if (o.bin == bin_bytes) break;
-            EXPECT_LE(o.bin.size(), range.size());
-            EXPECT_TRUE(range.compare(0, o.bin.size(), o.bin) == 0) << "the file is not the range's first bytes";
+            ASSERT_LE(o.bin.size(), length);
+            EXPECT_EQ(std::memcmp(o.bin.data(), buffer_before.data() + file_pos, o.bin.size()), 0)
+                << "the file is not the range's first bytes";
             break;
         }
         }
@@ -347,7 +376,7 @@ class FaultInjection : public HeadlessTest {
     AnsweringDevice answers{dev};
     ImageDir images;
     std::string floppy, hard_disk;
-    std::vector<uint8_t> floppy_bytes, hard_disk_bytes, buffer_before;
+    std::vector<uint8_t> floppy_bytes, hard_disk_bytes, pattern, buffer_before;
     std::string bin_bytes, other_bytes;
     fs::path old_cwd;
 };
@@ -358,6 +387,22 @@ TEST_F(FaultInjection, EveryOperationFailsInEveryWay) {
         const Outcome clean = run(j, nullptr, 0, 0, 0);
         ASSERT_TRUE(clean.crit_codes.empty() && clean.messages.empty()) << "the job fails without a fault";
         check_bytes(j, clean);
+        // and it did the whole job.
+        const size_t length = size_t(j.length);
+        switch (j.command) {
+        case Command::load: EXPECT_EQ(clean.data_len, j.length); break;
+        case Command::save:
+            EXPECT_EQ(first_bad(length, [&](size_t i) { return clean.image[image_offset(j, i)] == clean.buffer[i]; }), -1);
+            break;
+        case Command::import:
+            EXPECT_EQ(std::memcmp(clean.buffer.data() + file_pos, bin_bytes.data(), length), 0);
+            break;
+        case Command::export_:
+            EXPECT_TRUE(clean.bin.size() == length &&
+                        std::memcmp(clean.bin.data(), clean.buffer.data() + file_pos, length) == 0);
+            break;
+        }
+        ASSERT_FALSE(HasFailure());
         int counts[6];
         for (FaultOp op : {FaultOp::open, FaultOp::read, FaultOp::write, FaultOp::sync, FaultOp::close})
             counts[int(op)] = fault_count(op);
@@ -372,6 +417,7 @@ TEST_F(FaultInjection, EveryOperationFailsInEveryWay) {
                         SCOPED_TRACE(std::string(k.what) + ", operation " + std::to_string(nth) +
                                      (times == 1 ? " once" : " for good") +
                                      (retries ? ", Retry once" : ", Abort"));
+                        if (HasFailure()) return;
                         const Outcome o = run(j, &k, nth, times, retries);
                         check_bytes(j, o);
                         const bool landed = fault_count(k.op) >= nth;
@@ -383,8 +429,8 @@ TEST_F(FaultInjection, EveryOperationFailsInEveryWay) {
                             EXPECT_EQ(o.crit_codes.size(), recovered ? 1u : 0u);
                             EXPECT_TRUE(o.messages.empty()) << o.messages.front();
                             EXPECT_EQ(o.data_len, clean.data_len);
-                            EXPECT_TRUE(o.buffer == clean.buffer) << "the buffer differs from the run without a fault";
-                            EXPECT_TRUE(o.image == clean.image) << "the image differs from the run without a fault";
+                            EXPECT_TRUE(same(o.buffer, clean.buffer)) << "the buffer differs from the run without a fault";
+                            EXPECT_TRUE(same(o.image, clean.image)) << "the image differs from the run without a fault";
                             EXPECT_EQ(o.bin, clean.bin);
                             continue;
                         }
@@ -400,7 +446,6 @@ TEST_F(FaultInjection, EveryOperationFailsInEveryWay) {
                         } else {
                             EXPECT_EQ(o.messages, std::vector<std::string>{effect.message});
                         }
-                        if (HasFailure()) return;
                     }
                 }
             }
