@@ -21,6 +21,21 @@ uint32_t le32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Counts one operation of the plan; 0 to go on, or the errno it fails with.
+int planned_failure(FloppyImage& image) {
+    OperationFault* plan = image.plan;
+    if (plan == nullptr) return 0;
+    const int n = ++plan->operations;
+    if (plan->nth <= 0 || n < plan->nth) return 0;
+    if (plan->times >= 0 && n >= plan->nth + plan->times) return 0;
+    return plan->error;
+}
+
+bool fail_with(int error) {
+    errno = error;
+    return false;
+}
+
 // pread until all bytes came; a read past the end of the image comes up short.
 bool read_at(FloppyImage& image, int64_t offset, int64_t length, uint8_t* buf) {
     if (image.trace != nullptr) image.trace->reads.push_back({offset, length});
@@ -28,6 +43,7 @@ bool read_at(FloppyImage& image, int64_t offset, int64_t length, uint8_t* buf) {
         errno = EIO;
         return false;
     }
+    if (int error = planned_failure(image)) return fail_with(error);
     int64_t done = 0;
     while (done < length) {
         ssize_t n = pread(image.fd, buf + done, static_cast<size_t>(length - done),
@@ -90,6 +106,7 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive) {
         errno = EROFS;
         return false;
     }
+    if (int error = planned_failure(image)) return fail_with(error);
     struct stat st;
     if (stat(drive.path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
@@ -126,6 +143,7 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
         errno = EIO;
         return false;
     }
+    if (int error = planned_failure(image)) return fail_with(error);
     // A worn disk that takes part of a write: only the first half lands.
     size_t asked = image.fault == MediaFault::short_write ? length / 2 : length;
     ssize_t n;
@@ -141,13 +159,16 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
         errno = EIO;
         return false;
     }
+    if (int error = planned_failure(image)) return fail_with(error);
     return fsync(image.fd) == 0;
 }
 
 bool image_close(FloppyImage& image) {
     if (image.fd < 0) return true;
+    const int error = planned_failure(image);
     int rc = close(image.fd);
     image.fd = -1;
+    if (error != 0) return fail_with(error);
     return rc == 0;
 }
 

@@ -26,6 +26,18 @@ FloppyDrive drive_a();
 enum class MediaFault { none, read_only, read_error, write_error, short_write, sync_error };
 MediaFault media_fault_from_env();
 
+// A test's plan for failing the operations on the medium one at a time. They
+// are counted as they come: the open, each read, the write, its sync, the
+// close. From the nth on, `times` of them fail with errno `error` (times < 0:
+// all of them); a failing write moves nothing, a failing sync or close comes
+// after the bytes went out.
+struct OperationFault {
+    int nth = 0; // 0: no operation fails
+    int error = 0;
+    int times = 1;
+    int operations = 0; // how many have been made
+};
+
 // Every transfer made on the image, so a test can see how the disk was used.
 struct ImageTrace {
     struct Transfer {
@@ -43,6 +55,7 @@ struct FloppyImage {
     int64_t volume_offset = 0; // where logical sector 0 lies
     MediaFault fault = MediaFault::none;
     ImageTrace* trace = nullptr;
+    OperationFault* plan = nullptr;
 };
 
 // Opens the drive for reading and writing; a block device is opened

@@ -15,6 +15,7 @@ int rootsort_pass(const RootsortSetup& setup) {
     FloppyImage image;
     image.fault = setup.fault;
     image.trace = setup.trace;
+    image.plan = setup.plan;
     if (!image_open(image, setup.drive)) return rootsort_failed;
 
     uint8_t boot[sector_size];

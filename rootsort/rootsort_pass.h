@@ -12,6 +12,7 @@ struct RootsortSetup {
     MediaFault fault = MediaFault::none;
     MountTables mounts;
     ImageTrace* trace = nullptr; // when set, records every transfer made
+    OperationFault* plan = nullptr; // when set, fails operations as it says
 };
 
 // rootsort_ok when the directory was written back and synced; rootsort_failed
