@@ -35,21 +35,11 @@ std::string screen_row(int row, int from, int to) {
     return s;
 }
 
-// A whole file in one read.
-template <typename Bytes>
-Bytes whole_file(const std::string& path) {
-    Bytes bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        bytes.resize(size_t(std::ftell(f)));
-        std::rewind(f);
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-        std::fclose(f);
-    }
-    return bytes;
+std::vector<uint8_t> image_bytes(const std::string& path) { return file_bytes(path); }
+std::string file_text(const std::string& path) {
+    std::vector<uint8_t> bytes = file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
-std::vector<uint8_t> image_bytes(const std::string& path) { return whole_file<std::vector<uint8_t>>(path); }
-std::string file_text(const std::string& path) { return whole_file<std::string>(path); }
 
 // Byte vectors compared at memcmp speed, which the sanitizers' build lacks
 // for the vector's own comparison.
