@@ -10,10 +10,11 @@
 //     match near the end of the image) to its marker and to its end;
 //   - resident memory: VmRSS of the program once the frame is drawn, and
 //     again after the search.
-// Escape sequences are stripped before looking for a marker, so a marker is
-// text the program draws in one run: the image carries marker strings of
-// its own on the last line of trelvox's first two pages, and the two other
-// editors show the cursor's offset on their status lines. Every figure is
+// The output goes through a model of the screen, and a marker counts once it
+// stands on the screen (on a given line, where that matters), however the
+// program drew it: the image carries marker strings of its own on the last
+// line of trelvox's first two pages, and the two other editors show the
+// cursor's offset on their status lines. Every figure is
 // the median of N runs of a fresh process, after one run to warm the page
 // cache. A bare /bin/echo through the same pseudo-terminal gives the floor
 // that fork, exec and this reader add to every start-up.
