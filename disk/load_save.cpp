@@ -16,6 +16,7 @@
 #include "disk/sector_access.h"
 #include "pc/dos_disk_reset.h"
 #include "pc/far_memory.h"
+#include "ui/console.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 
@@ -35,6 +36,8 @@ void open_window(const char* title, const char* done_label) {
     win_printf("  Start sector: %li\n", static_cast<long>(ed.start_sector));
     win_printf("  Length (bytes): %li\n", static_cast<long>(ed.data_len));
     win_puts(done_label);
+    // On the screen at once: the progress alone shows only now and then.
+    con_show();
 }
 
 // The share of the range before offset, in whole percent. The product is
