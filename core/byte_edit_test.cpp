@@ -10,46 +10,16 @@
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <vector>
 
 namespace {
-// A buffer whose last byte is followed by an inaccessible page, so any
-// access past it faults.
-struct GuardedBuffer {
-    uint8_t* base = nullptr;
-    size_t span = 0;
-    uint8_t* make(int32_t capacity) {
-        size_t body = (static_cast<size_t>(capacity) + 4095) / 4096 * 4096;
-        span = body + 4096;
-        base = static_cast<uint8_t*>(
-            mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base + body, 4096, PROT_NONE);
-        return base + body - capacity;
-    }
-    ~GuardedBuffer() {
-        if (base != nullptr) munmap(base, span);
-    }
-};
 
 class ByteEditTest : public HeadlessTest {
   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         give_buffer(10000, 6000);
-    }
-    void TearDown() override {
-        if (guarded.base != nullptr) ed.edit_buf = nullptr; // not a far block
-        HeadlessTest::TearDown();
-    }
-    void use_guarded(int32_t capacity, int32_t data_len) {
-        far_free(ed.edit_buf);
-        ed.edit_buf = guarded.make(capacity);
-        for (int32_t i = 0; i < capacity; i++) ed.edit_buf[i] = static_cast<uint8_t>(i * 7 + 3);
-        ed.buf_capacity = capacity;
-        ed.data_len = data_len;
     }
     void at(int16_t page, int16_t x, int16_t y) {
         ed.cur_page = page;
@@ -86,7 +56,6 @@ class ByteEditTest : public HeadlessTest {
         EXPECT_EQ(con_query().cursor_x, x + 1);
         EXPECT_EQ(con_query().cursor_y, y + 1);
     }
-    GuardedBuffer guarded;
 };
 
 TEST_F(ByteEditTest, StampDrawsOnlyItsCellAndGrowsPastTheEnd) {
@@ -127,7 +96,7 @@ TEST_F(ByteEditTest, SpaceStampsTheSymbolAndLeavesTheCursor) {
 
 TEST_F(ByteEditTest, StampPastTheBufferStoresNothing) {
     // The last page runs past the end of the buffer: positions 2500 to 3999 have no byte.
-    use_guarded(2500, 2400);
+    give_guarded_buffer(2500, 2400);
     for (int32_t position : {2500, 3999}) {
         SCOPED_TRACE(position);
         at(1, static_cast<int16_t>((position - 2000) % 80), static_cast<int16_t>((position - 2000) / 80));

@@ -9,48 +9,18 @@
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
-#include <sys/mman.h>
-
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-// A buffer whose last byte is followed by an inaccessible page, so a read
-// past it faults.
-struct GuardedBuffer {
-    uint8_t* base = nullptr;
-    size_t span = 0;
-    uint8_t* make(int32_t capacity) {
-        size_t body = (static_cast<size_t>(capacity) + 4095) / 4096 * 4096;
-        span = body + 4096;
-        base = static_cast<uint8_t*>(
-            mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base + body, 4096, PROT_NONE);
-        return base + body - capacity;
-    }
-    ~GuardedBuffer() {
-        if (base != nullptr) munmap(base, span);
-    }
-};
 
 class StringSearchTest : public HeadlessTest {
   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         give_buffer(10000, 6000);
-    }
-    void TearDown() override {
-        if (guarded.base != nullptr) ed.edit_buf = nullptr; // not a far block
-        HeadlessTest::TearDown();
-    }
-    void use_guarded(int32_t capacity, int32_t data_len) {
-        far_free(ed.edit_buf);
-        ed.edit_buf = guarded.make(capacity);
-        for (int32_t i = 0; i < capacity; i++) ed.edit_buf[i] = static_cast<uint8_t>(i * 7 + 3);
-        ed.buf_capacity = capacity;
-        ed.data_len = data_len;
     }
     void put(int32_t position, const std::string& bytes) {
         std::memcpy(ed.edit_buf + position, bytes.data(), bytes.size());
@@ -82,7 +52,6 @@ class StringSearchTest : public HeadlessTest {
         dev.keys.clear();
         return found;
     }
-    GuardedBuffer guarded;
 };
 
 TEST_F(StringSearchTest, AsksInItsWindow) {
@@ -163,7 +132,7 @@ TEST_F(StringSearchTest, TheSamePageIsDrawnAgain) {
 
 TEST_F(StringSearchTest, ACandidateNeedingBytesPastTheBufferFails) {
     // The data runs to the last byte of the buffer; "Hel" there needs one byte more.
-    use_guarded(3000, 3000);
+    give_guarded_buffer(3000, 3000);
     put(2998, "He");
     cursor_to(2500);
     EXPECT_FALSE(search("Hel"));

@@ -9,6 +9,8 @@
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
+#include <sys/mman.h>
+
 void HeadlessTest::SetUp() {
     editor_state_reset();
     window_stack_reset();
@@ -20,10 +22,19 @@ void HeadlessTest::SetUp() {
     console_device_set(&dev);
 }
 
-void HeadlessTest::TearDown() {
-    if (ed.edit_buf != nullptr) far_free(ed.edit_buf);
+void HeadlessTest::drop_buffer() {
+    if (guarded_base_ != nullptr) {
+        munmap(guarded_base_, guarded_span_);
+        guarded_base_ = nullptr;
+    } else if (ed.edit_buf != nullptr) {
+        far_free(ed.edit_buf);
+    }
     ed.edit_buf = nullptr;
     ed.buf_capacity = 0;
+}
+
+void HeadlessTest::TearDown() {
+    drop_buffer();
     editor_state_reset();
     window_stack_reset();
     console_device_set(nullptr);
@@ -63,8 +74,21 @@ void HeadlessTest::type(const std::string& text, bool enter) {
     if (enter) dev.push_key(13, 0x1C);
 }
 
+void HeadlessTest::give_guarded_buffer(int32_t capacity, int32_t data_len) {
+    drop_buffer();
+    size_t body = (static_cast<size_t>(capacity) + 4095) / 4096 * 4096;
+    guarded_span_ = body + 4096;
+    guarded_base_ = static_cast<uint8_t*>(
+        mmap(nullptr, guarded_span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(guarded_base_ + body, 4096, PROT_NONE);
+    ed.edit_buf = guarded_base_ + body - capacity;
+    ed.buf_capacity = capacity;
+    ed.data_len = data_len;
+    for (int32_t i = 0; i < capacity; i++) ed.edit_buf[i] = static_cast<uint8_t>(i * 7 + 3);
+}
+
 void HeadlessTest::give_buffer(int32_t capacity, int32_t data_len) {
-    if (ed.edit_buf != nullptr) far_free(ed.edit_buf);
+    drop_buffer();
     ed.edit_buf = far_alloc(capacity);
     ed.buf_capacity = capacity;
     ed.data_len = data_len;

@@ -21,6 +21,9 @@ class HeadlessTest : public ::testing::Test {
     void type(const std::string& text, bool enter = false);
     // An edit buffer of capacity bytes holding data_len bytes of pattern.
     void give_buffer(int32_t capacity, int32_t data_len);
+    // The same, ending right before a page that cannot be touched, so any
+    // access past the buffer faults.
+    void give_guarded_buffer(int32_t capacity, int32_t data_len);
 
     uint8_t ch_at(int col, int row) const;
     uint8_t attr_at(int col, int row) const;
@@ -30,6 +33,11 @@ class HeadlessTest : public ::testing::Test {
     std::string screen_text() const;
 
     HeadlessDevice dev;
+
+  private:
+    void drop_buffer();
+    uint8_t* guarded_base_ = nullptr;
+    size_t guarded_span_ = 0;
 };
 
 // A screen cell as a golden-screen character: ASCII as it is, the window
