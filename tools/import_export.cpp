@@ -41,6 +41,41 @@ bool fits_in_buffer(const Request& r) {
     return int64_t{r.pos} + r.count - 1 < ed.buf_capacity;
 }
 
+// Where the two dialogs differ before the transfer.
+struct Dialog {
+    int16_t height;
+    const char* title;
+    const char* prompt;
+    const char* browser_title;
+    const char* count_prompt;
+};
+
+const Dialog read_dialog = {5, " Read bit ", "  Enter file to read from\n  :",
+                            " Enter file to read from ", "\n  Enter length of file to load\n  :"};
+// The count prompt goes on after the echoed name, on its row.
+const Dialog write_dialog = {7, " Write bit ", "  Enter file to write to\n  :",
+                             " Enter file to write to ", "  Enter number of bytes to write\n  :"};
+
+// The first window, the file browser and the count. False when the command
+// ends here: a count of 0 ends it at once, one the buffer cannot hold is
+// refused. The first window stays open otherwise.
+bool ask_request(const Dialog& d, Request& r) {
+    r = Request{data_position(), "BIN_FILE", 0};
+    win_open(1, 1, 70, d.height, 0x17, 1, d.title);
+    win_printf("  Current data position = %li\n", static_cast<long>(r.pos));
+    win_puts(d.prompt);
+    choose_file(d.browser_title, r.name);
+    win_puts(r.name);
+    win_puts(d.count_prompt);
+    r.count = ask_count();
+    if (r.count != 0 && !fits_in_buffer(r)) {
+        error_box("Not enough memory for that size");
+        r.count = 0;
+    }
+    if (r.count == 0) win_close();
+    return r.count != 0;
+}
+
 // The percentage, written when it changes; the name's length decides the row,
 // as a name of 28 characters or more pushes the label onto row 3.
 struct Progress {
@@ -69,23 +104,8 @@ int32_t next_change(int32_t i, int32_t count) {
 } // namespace
 
 void read_bit() {
-    Request r{data_position(), "BIN_FILE", 0};
-    win_open(1, 1, 70, 5, 0x17, 1, " Read bit ");
-    win_printf("  Current data position = %li\n", static_cast<long>(r.pos));
-    win_puts("  Enter file to read from\n  :");
-    choose_file(" Enter file to read from ", r.name);
-    win_puts(r.name);
-    win_puts("\n  Enter length of file to load\n  :");
-    r.count = ask_count();
-    if (r.count == 0) {
-        win_close();
-        return;
-    }
-    if (!fits_in_buffer(r)) {
-        error_box("Not enough memory for that size");
-        win_close();
-        return;
-    }
+    Request r;
+    if (!ask_request(read_dialog, r)) return;
     win_open(20, 9, 40, 7, 0x47, 1, " Loading file ");
     win_printf("  Filename: %s\n", r.name);
     win_puts("  Loaded:");
@@ -115,23 +135,8 @@ void read_bit() {
 }
 
 void write_bit() {
-    Request r{data_position(), "BIN_FILE", 0};
-    win_open(1, 1, 70, 7, 0x17, 1, " Write bit ");
-    win_printf("  Current data position = %li\n", static_cast<long>(r.pos));
-    win_puts("  Enter file to write to\n  :");
-    choose_file(" Enter file to write to ", r.name);
-    win_puts(r.name);
-    win_puts("  Enter number of bytes to write\n  :");
-    r.count = ask_count();
-    if (r.count == 0) {
-        win_close();
-        return;
-    }
-    if (!fits_in_buffer(r)) {
-        error_box("Not enough memory for that size");
-        win_close();
-        return;
-    }
+    Request r;
+    if (!ask_request(write_dialog, r)) return;
     DosFile* f = dos_fopen(r.name, "wb");
     if (f == nullptr) {
         error_box(std::strerror(errno));
