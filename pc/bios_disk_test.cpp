@@ -30,7 +30,7 @@ TEST_F(BiosDisk, DriveNumbersReachTheDisksBehindTheLetters) {
         fill_sector(sector, 4242);
         ASSERT_EQ(bios_disk(BIOS_DISK_WRITE, c.bios_drive, 0, 0, 1, 1, sector), BIOS_OK);
         for (const Case& other : cases)
-            EXPECT_EQ(file_sector(images[other.drive], 0),
+            EXPECT_EQ(image_sector(images[other.drive], 0),
                       other.drive == c.drive ? 4242 : 1000 * (other.drive + 1));
         fill_sector(sector, base);
         ASSERT_EQ(bios_disk(BIOS_DISK_WRITE, c.bios_drive, 0, 0, 1, 1, sector), BIOS_OK);

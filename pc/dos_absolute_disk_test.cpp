@@ -79,9 +79,9 @@ TEST_F(DosAbsoluteDisk, WritesReachTheImageAndTheResetSyncsThem) {
         EXPECT_EQ(fault_count(FaultOp::sync), 0) << "a write is synced by the reset only";
         ASSERT_EQ(dos_disk_reset(), 0);
         EXPECT_EQ(fault_count(FaultOp::sync), 1);
-        EXPECT_EQ(file_sector(image, c.sector - 1), c.sector - 1);
-        for (uint32_t k = 0; k < c.count; k++) EXPECT_EQ(file_sector(image, c.sector + k), 9000 + k);
-        EXPECT_EQ(file_sector(image, c.sector + c.count), c.sector + c.count);
+        EXPECT_EQ(image_sector(image, c.sector - 1), c.sector - 1);
+        for (uint32_t k = 0; k < c.count; k++) EXPECT_EQ(image_sector(image, c.sector + k), 9000 + k);
+        EXPECT_EQ(image_sector(image, c.sector + c.count), c.sector + c.count);
     }
     EXPECT_EQ(std::filesystem::file_size(image), 70000u * 512);
 }
@@ -122,7 +122,7 @@ TEST_P(DosAbsoluteDiskFault, RaisesTheCriticalErrorRetryAndAbort) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].code, f.crit);
     EXPECT_EQ(calls[0].device, 3);
-    EXPECT_EQ(f.write ? file_sector(image, 23) : sector_number(&buffer[3 * 512]),
+    EXPECT_EQ(f.write ? image_sector(image, 23) : sector_number(&buffer[3 * 512]),
               f.write ? 503 : 23);
 
     calls.clear();
@@ -230,9 +230,9 @@ TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) 
 
     fill_sector(buffer.data(), 7777);
     ASSERT_EQ(dos_absolute_write(drive_c, 1, 199, buffer.data()), 0);
-    EXPECT_EQ(file_sector(image, 262), 7777);
-    EXPECT_EQ(file_sector(image, 261), 261);
-    EXPECT_EQ(file_sector(image, 263), 263);
+    EXPECT_EQ(image_sector(image, 262), 7777);
+    EXPECT_EQ(image_sector(image, 261), 261);
+    EXPECT_EQ(image_sector(image, 263), 263);
 
     ASSERT_EQ(bios_disk(BIOS_DISK_READ, 0x80, 0, 0, 1, 1, buffer.data()), BIOS_OK);
     EXPECT_EQ(sector_number(buffer.data()), 0);
