@@ -3,6 +3,8 @@
 
 #include "core/editor_state.h"
 #include "core/getkey.h"
+#include "core/page_view.h"
+#include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
@@ -115,6 +117,13 @@ TEST_F(CommandLoopTest, QuitOnlyOnYes) {
     EXPECT_FALSE(dispatch_key('q'));
     keys({'Y'});
     EXPECT_FALSE(dispatch_key('q'));
+}
+
+TEST_F(CommandLoopTest, QuitQuestionOverThePage) {
+    ed.data_len = 100;
+    draw_page();
+    EXPECT_THROW(dispatch_key('q'), KeyScriptEmpty);
+    EXPECT_TRUE(matches_golden("quit_question", screen_cells));
 }
 
 TEST_F(CommandLoopTest, LoopPlacesTheCursorAndEndsOnYes) {

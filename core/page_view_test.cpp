@@ -2,6 +2,7 @@
 #include "core/page_view.h"
 
 #include "core/editor_state.h"
+#include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "ui/console.h"
 
@@ -29,6 +30,7 @@ TEST_F(PageViewTest, CellTable) {
         EXPECT_EQ(ch_at(c.cell % 80, c.cell / 80), c.ch) << c.cell;
         EXPECT_EQ(attr_at(c.cell % 80, c.cell / 80), c.attr) << c.cell;
     }
+    EXPECT_TRUE(matches_golden("page_cells", screen_cells));
 }
 
 TEST_F(PageViewTest, EmptyBufferIsAllFiller) {

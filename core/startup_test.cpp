@@ -6,6 +6,7 @@
 #include "core/splash.h"
 #include "pc/far_memory.h"
 #include "testing/disk_images.h"
+#include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
@@ -60,6 +61,7 @@ TEST_F(StartupTest, SplashText) {
     EXPECT_EQ(attr_at(10, 7), 0x70);
     EXPECT_EQ(ch_at(9, 5), 201);
     EXPECT_EQ(ch_at(70, 19), 188);
+    EXPECT_TRUE(matches_golden("splash", screen_cells));
 }
 
 TEST_F(StartupTest, FewerThanThreeArgumentsShowTheSplash) {

@@ -5,6 +5,7 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "pc/far_memory.h"
+#include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
@@ -61,6 +62,7 @@ TEST_F(StringSearchTest, AsksInItsWindow) {
               "  Enter string to find (80 characters maximum)              ");
     EXPECT_EQ(row_text(11, 10, 13), "  : ");
     EXPECT_EQ(attr_at(10, 9), 0x17);
+    EXPECT_TRUE(matches_golden("find_string", screen_cells));
 }
 
 TEST_F(StringSearchTest, FindsAndMovesPastTheMatch) {

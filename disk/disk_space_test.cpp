@@ -5,6 +5,8 @@
 #include "core/command_loop.h"
 #include "core/editor_state.h"
 #include "testing/disk_fixture.h"
+#include "testing/golden_screen.h"
+#include "ui/console.h"
 #include "ui/window_stack.h"
 
 #include <string>
@@ -68,6 +70,7 @@ TEST_F(DiskSpaceTest, WindowPlaceAndColours) {
     EXPECT_EQ(ch_at(9, 9), 201);
     EXPECT_EQ(ch_at(70, 15), 188);
     EXPECT_EQ(attr_at(10, 10), 0x17);
+    EXPECT_TRUE(matches_golden("disk_space", screen_cells));
 }
 
 // The keys, either case: n sets the range, l loads it, w writes it back.

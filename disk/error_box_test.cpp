@@ -3,6 +3,7 @@
 
 #include "disk/crit_error.h"
 #include "pc/crit_hook.h"
+#include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
@@ -30,6 +31,7 @@ TEST_F(ErrorBoxTest, MessageFillsRowTwoAndBeeps) {
     EXPECT_EQ(dev.tones[0].hz, 50u);
     EXPECT_EQ(dev.tones[1].hz, 0u);
     EXPECT_EQ(dev.tones[1].ms_before, 500u);
+    EXPECT_TRUE(matches_golden("error_box", screen_cells));
 }
 
 TEST_F(ErrorBoxTest, AnyKeyClosesIt) {
@@ -57,6 +59,7 @@ TEST_F(CritErrorTest, DiskMessageThenTheQuestion) {
     EXPECT_EQ(row_text(11, 10, 69).substr(0, 23), "Retry or Abort (R/A) ? ");
     EXPECT_EQ(attr_at(10, 10), 0x4E);
     EXPECT_EQ(dev.tones.at(0).hz, 50u);
+    EXPECT_TRUE(matches_golden("critical_error", screen_cells));
 }
 
 TEST_F(CritErrorTest, DeviceMessageWheneverBitFifteenIsSet) {

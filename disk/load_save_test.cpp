@@ -7,6 +7,7 @@
 #include "pc/dos_version.h"
 #include "pc/fault.h"
 #include "testing/disk_fixture.h"
+#include "testing/golden_screen.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -186,6 +187,8 @@ TEST_F(LoadSaveTest, WindowsAndTheirLines) {
         EXPECT_EQ(window_row(screen, 20, 8, 40, 3), "  Length (bytes): 16384" + std::string(17, ' '));
         EXPECT_EQ(window_row(screen, 20, 8, 40, 6), std::string(40, ' '));
     }
+    EXPECT_TRUE(matches_golden("load_window", transfers[0].cells));
+    EXPECT_TRUE(matches_golden("save_window", transfers[2].cells));
     EXPECT_EQ(attr_at(20, 8), 0x07) << "the windows closed again, over the page";
 }
 

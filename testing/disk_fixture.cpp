@@ -30,7 +30,7 @@ KeyStroke KeyWatchingDevice::read_key() {
 
 namespace {
 void record(const SectorTransfer& transfer) {
-    DiskTest::transfers.push_back({transfer, screen_as_text()});
+    DiskTest::transfers.push_back({transfer, screen_as_text(), screen_now()});
     if (DiskTest::on_transfer) DiskTest::on_transfer(transfer);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #pragma once
 #include "disk/sector_access.h"
 #include "testing/disk_images.h"
+#include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 
 #include <functional>
@@ -14,6 +15,7 @@
 struct RecordedTransfer {
     SectorTransfer transfer;
     std::string screen; // the whole screen as text, 25 rows joined by line ends
+    ScreenCells cells;  // and as cells
 };
 
 // Hands every call on to the headless device; before each key it keeps the

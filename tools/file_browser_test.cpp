@@ -3,6 +3,7 @@
 #include "tools/file_browser.h"
 
 #include "core/getkey.h"
+#include "testing/golden_screen.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
@@ -86,6 +87,17 @@ TEST_F(BrowserTest, FrameOfAnEmptyList) {
     EXPECT_EQ(highlighted(), Rows{0});
     EXPECT_EQ(attr_at(10, 7), 0x17);
     EXPECT_EQ(attr_at(25, 7), 0x17);
+    EXPECT_TRUE(matches_golden("file_browser", screen_cells));
+}
+
+TEST_F(BrowserTest, NewNameAndNewMaskDialogs) {
+    keys({K_F1});
+    browse_and_stop("BIN_FILE");
+    EXPECT_TRUE(matches_golden("browser_new_name", screen_cells));
+    window_stack_reset();
+    keys({K_F2});
+    browse_and_stop("BIN_FILE");
+    EXPECT_TRUE(matches_golden("browser_new_mask", screen_cells));
 }
 
 TEST_F(BrowserTest, PlacementOfTheGivenName) {

@@ -4,6 +4,7 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "pc/dos_file.h"
+#include "testing/golden_screen.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
@@ -79,6 +80,9 @@ TEST_F(HelpTest, StatusWindowValuesAndGlyphCells) {
         EXPECT_EQ(row_text(13, 25, 59), "  Drive          : C               ");
         EXPECT_EQ(row_text(14, 25, 59), "  Starting sector: -1              ");
         EXPECT_EQ(row_text(16, 25, 59), "  Press H for more help            ");
+        if (&c == &cases[0]) {
+            EXPECT_TRUE(matches_golden("status_screen", screen_cells));
+        }
     }
 }
 
@@ -107,6 +111,7 @@ TEST_F(HelpTest, HOrHOpensTheViewerOnLineZero) {
         for (int r = 1; r < 18; r++) EXPECT_EQ(viewer_row(r).substr(0, 4), "L" + std::to_string(r) + std::string(3 - std::to_string(r).size(), ' '));
         EXPECT_EQ(row_text(21, 10, 70), std::string(61, ' ')) << "row 18 stays blank";
         EXPECT_EQ(ch_at(70, 3), ' ') << "column 60 stays blank";
+        EXPECT_TRUE(matches_golden("help_screen_2", screen_cells));
     }
 }
 

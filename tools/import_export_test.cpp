@@ -7,9 +7,11 @@
 #include "core/page_view.h"
 #include "disk/crit_error.h"
 #include "pc/fault.h"
+#include "testing/golden_screen.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -145,6 +147,7 @@ TEST_F(ImportExportTest, DialogText) {
     EXPECT_EQ(row_text(3, 1, 70), "  Enter file to write to" + std::string(46, ' '));
     EXPECT_EQ(row_text(4, 1, 70), "  :BIN_FILE  Enter number of bytes to write" + std::string(27, ' '));
     EXPECT_EQ(row_text(5, 1, 4), "  : ");
+    EXPECT_TRUE(matches_golden("export_dialog", screen_cells));
 
     window_stack_reset();
     keys({K_ENTER});
@@ -155,6 +158,25 @@ TEST_F(ImportExportTest, DialogText) {
     EXPECT_EQ(row_text(3, 1, 40), "  :BIN_FILE                             ");
     EXPECT_EQ(row_text(4, 1, 40), "  Enter length of file to load          ");
     EXPECT_EQ(row_text(5, 1, 4), "  : ");
+    EXPECT_TRUE(matches_golden("import_dialog", screen_cells));
+}
+
+TEST_F(ImportExportTest, ProgressWindows) {
+    write_file("BIN_FILE", std::string(100, 'b'));
+    for (Cmd c : {Cmd::read, Cmd::write}) {
+        SCOPED_TRACE(c == Cmd::read ? "read" : "write");
+        watch.pictures.clear();
+        script("100");
+        run(c);
+        // The first picture with a percentage in the window.
+        const std::vector<std::string> row = watch.seen(11, 20, 34);
+        const auto shown = std::find_if(row.begin(), row.end(), [](const std::string& s) {
+            return s.find('%') != std::string::npos;
+        });
+        ASSERT_NE(shown, row.end());
+        const std::vector<uint8_t>& picture = watch.pictures[size_t(shown - row.begin())];
+        EXPECT_TRUE(matches_golden(c == Cmd::read ? "import_progress" : "export_progress", picture.data()));
+    }
 }
 
 TEST_F(ImportExportTest, LongNamePutsThePercentageOnRowThree) {

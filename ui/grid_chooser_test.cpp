@@ -4,6 +4,7 @@
 #include "core/command_loop.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
+#include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
@@ -45,6 +46,7 @@ TEST_F(GridChooserTest, SymbolWindowShowsAllCodesWithTheCurrentOneHighlighted) {
     // cur_symbol 32 is grid column 0, row 2: interior column 2, row 3.
     EXPECT_EQ(highlighted(), std::vector<int>{6 * 80 + 32});
     EXPECT_EQ(attr_at(32, 6), 0xF1);
+    EXPECT_TRUE(matches_golden("symbol_grid", screen_cells));
 }
 
 TEST_F(GridChooserTest, SymbolSelectionByKeys) {
