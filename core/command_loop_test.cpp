@@ -6,6 +6,7 @@
 #include "core/page_view.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
+#include "testing/key_wait.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -122,8 +123,8 @@ TEST_F(CommandLoopTest, QuitOnlyOnYes) {
 TEST_F(CommandLoopTest, QuitQuestionOverThePage) {
     ed.data_len = 100;
     draw_page();
-    EXPECT_THROW(dispatch_key('q'), KeyScriptEmpty);
-    EXPECT_TRUE(matches_golden("quit_question", screen_cells));
+    const KeyWait wait = run_until_key_wait([] { dispatch_key('q'); });
+    EXPECT_TRUE(matches_golden("quit_question", wait.screen));
 }
 
 TEST_F(CommandLoopTest, LoopPlacesTheCursorAndEndsOnYes) {
@@ -143,10 +144,11 @@ TEST_F(CommandLoopTest, FileToolKeys) {
         {'a', 0, 30, " Write bit "},           {'A', 0, 30, " Write bit "},
     };
     for (auto& c : cases) {
-        window_stack_reset();
-        EXPECT_THROW(dispatch_key(c.key), KeyScriptEmpty) << char(c.key);
+        SCOPED_TRACE(std::string(1, char(c.key)));
+        const KeyWait wait = run_until_key_wait([&] { dispatch_key(c.key); });
         EXPECT_EQ(row_text(c.row, c.col, c.col + static_cast<int>(std::strlen(c.title)) - 1), c.title);
-        EXPECT_EQ(ws.win_stack[0].title, std::string(c.title));
+        ASSERT_GE(wait.win_top, 0);
+        EXPECT_EQ(wait.windows[0].title, std::string(c.title));
     }
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "testing/disk_images.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
+#include "testing/key_wait.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -53,7 +54,7 @@ TEST_F(StartupTest, SplashWaitsForAKeyThenLeavesABlankScreen) {
 }
 
 TEST_F(StartupTest, SplashText) {
-    EXPECT_THROW(show_splash(), KeyScriptEmpty);
+    const KeyWait wait = run_until_key_wait(show_splash);
     EXPECT_EQ(row_text(7, 10, 69), "                       T R E L V O X                        ");
     EXPECT_EQ(row_text(9, 10, 69), "                       Sector Editor                        ");
     EXPECT_EQ(row_text(15, 10, 69), "              Press F1 for help, ESC for menu               ");
@@ -61,7 +62,7 @@ TEST_F(StartupTest, SplashText) {
     EXPECT_EQ(attr_at(10, 7), 0x70);
     EXPECT_EQ(ch_at(9, 5), 201);
     EXPECT_EQ(ch_at(70, 19), 188);
-    EXPECT_TRUE(matches_golden("splash", screen_cells));
+    EXPECT_TRUE(matches_golden("splash", wait.screen));
 }
 
 TEST_F(StartupTest, FewerThanThreeArgumentsShowTheSplash) {

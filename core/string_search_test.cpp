@@ -7,6 +7,7 @@
 #include "pc/far_memory.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
+#include "testing/key_wait.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -56,13 +57,13 @@ class StringSearchTest : public HeadlessTest {
 };
 
 TEST_F(StringSearchTest, AsksInItsWindow) {
-    EXPECT_THROW(find_string(), KeyScriptEmpty);
+    const KeyWait wait = run_until_key_wait(find_string);
     EXPECT_EQ(row_text(8, 9, 70).find(" Find string "), 24u);
     EXPECT_EQ(row_text(10, 10, 69),
               "  Enter string to find (80 characters maximum)              ");
     EXPECT_EQ(row_text(11, 10, 13), "  : ");
     EXPECT_EQ(attr_at(10, 9), 0x17);
-    EXPECT_TRUE(matches_golden("find_string", screen_cells));
+    EXPECT_TRUE(matches_golden("find_string", wait.screen));
 }
 
 TEST_F(StringSearchTest, FindsAndMovesPastTheMatch) {

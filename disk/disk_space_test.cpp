@@ -6,7 +6,7 @@
 #include "core/editor_state.h"
 #include "testing/disk_fixture.h"
 #include "testing/golden_screen.h"
-#include "ui/console.h"
+#include "testing/key_wait.h"
 #include "ui/window_stack.h"
 
 #include <string>
@@ -65,12 +65,12 @@ TEST_F(DiskSpaceTest, DriveStartAndLength) {
 TEST_F(DiskSpaceTest, WindowPlaceAndColours) {
     give_buffer(1000, 0);
     keys({'a'});
-    EXPECT_THROW(ask_disk_space(), KeyScriptEmpty);
+    const KeyWait wait = run_until_key_wait(ask_disk_space);
     EXPECT_NE(row_text(9).find("= Enter disk space ="), std::string::npos);
     EXPECT_EQ(ch_at(9, 9), 201);
     EXPECT_EQ(ch_at(70, 15), 188);
     EXPECT_EQ(attr_at(10, 10), 0x17);
-    EXPECT_TRUE(matches_golden("disk_space", screen_cells));
+    EXPECT_TRUE(matches_golden("disk_space", wait.screen));
 }
 
 // The keys, either case: n sets the range, l loads it, w writes it back.

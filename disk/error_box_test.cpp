@@ -5,6 +5,7 @@
 #include "pc/crit_hook.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
+#include "testing/key_wait.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -19,7 +20,7 @@ class ErrorBoxTest : public HeadlessTest {
 };
 
 TEST_F(ErrorBoxTest, MessageFillsRowTwoAndBeeps) {
-    EXPECT_THROW(error_box("Cannot increase file size with TRELVOX"), KeyScriptEmpty);
+    const KeyWait wait = run_until_key_wait([] { error_box("Cannot increase file size with TRELVOX"); });
     EXPECT_EQ(row_text(10, 20, 59), std::string(40, ' '));
     EXPECT_EQ(row_text(11, 20, 59), "  TRELVOX error:                        ");
     EXPECT_EQ(row_text(12, 20, 59), "  Cannot increase file size with TRELVOX");
@@ -31,7 +32,7 @@ TEST_F(ErrorBoxTest, MessageFillsRowTwoAndBeeps) {
     EXPECT_EQ(dev.tones[0].hz, 50u);
     EXPECT_EQ(dev.tones[1].hz, 0u);
     EXPECT_EQ(dev.tones[1].ms_before, 500u);
-    EXPECT_TRUE(matches_golden("error_box", screen_cells));
+    EXPECT_TRUE(matches_golden("error_box", wait.screen));
 }
 
 TEST_F(ErrorBoxTest, AnyKeyClosesIt) {
@@ -54,16 +55,16 @@ class CritErrorTest : public HeadlessTest {
 };
 
 TEST_F(CritErrorTest, DiskMessageThenTheQuestion) {
-    EXPECT_THROW(crit_error_handler(2, 0x0000, nullptr), KeyScriptEmpty);
+    const KeyWait wait = run_until_key_wait([] { crit_error_handler(2, 0x0000, nullptr); });
     EXPECT_EQ(row_text(10, 10, 69).substr(0, 26), "Disk error 2 on drive A:  ");
     EXPECT_EQ(row_text(11, 10, 69).substr(0, 23), "Retry or Abort (R/A) ? ");
     EXPECT_EQ(attr_at(10, 10), 0x4E);
     EXPECT_EQ(dev.tones.at(0).hz, 50u);
-    EXPECT_TRUE(matches_golden("critical_error", screen_cells));
+    EXPECT_TRUE(matches_golden("critical_error", wait.screen));
 }
 
 TEST_F(CritErrorTest, DeviceMessageWheneverBitFifteenIsSet) {
-    EXPECT_THROW(crit_error_handler(11, 0x8003, nullptr), KeyScriptEmpty);
+    run_until_key_wait([] { crit_error_handler(11, 0x8003, nullptr); });
     EXPECT_EQ(row_text(10, 10, 69).substr(0, 16), "Device error 11 ");
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/getkey.h"
 #include "testing/golden_screen.h"
+#include "testing/key_wait.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
@@ -30,10 +31,10 @@ class BrowserTest : public FileToolsTest {
         return out;
     }
     // Stops the browser at its next wait for a key, to look at it.
-    void browse_and_stop(const std::string& given) {
+    static KeyWait browse_and_stop(const std::string& given) {
         char name[81];
         std::snprintf(name, sizeof name, "%s", given.c_str());
-        EXPECT_THROW(choose_file(" Pick ", name), KeyScriptEmpty);
+        return run_until_key_wait([&] { choose_file(" Pick ", name); });
     }
 
     // The browser's interior starts at screen column 10, row 5.
@@ -63,7 +64,7 @@ class BrowserTest : public FileToolsTest {
 using Rows = std::vector<int>;
 
 TEST_F(BrowserTest, FrameOfAnEmptyList) {
-    browse_and_stop("BIN_FILE");
+    const KeyWait wait = browse_and_stop("BIN_FILE");
     const char* golden[] = {
         "                                                            ",
         "+==============+ Currently : BIN_FILE                       ",
@@ -87,17 +88,14 @@ TEST_F(BrowserTest, FrameOfAnEmptyList) {
     EXPECT_EQ(highlighted(), Rows{0});
     EXPECT_EQ(attr_at(10, 7), 0x17);
     EXPECT_EQ(attr_at(25, 7), 0x17);
-    EXPECT_TRUE(matches_golden("file_browser", screen_cells));
+    EXPECT_TRUE(matches_golden("file_browser", wait.screen));
 }
 
 TEST_F(BrowserTest, NewNameAndNewMaskDialogs) {
     keys({K_F1});
-    browse_and_stop("BIN_FILE");
-    EXPECT_TRUE(matches_golden("browser_new_name", screen_cells));
-    window_stack_reset();
+    EXPECT_TRUE(matches_golden("browser_new_name", browse_and_stop("BIN_FILE").screen));
     keys({K_F2});
-    browse_and_stop("BIN_FILE");
-    EXPECT_TRUE(matches_golden("browser_new_mask", screen_cells));
+    EXPECT_TRUE(matches_golden("browser_new_mask", browse_and_stop("BIN_FILE").screen));
 }
 
 TEST_F(BrowserTest, PlacementOfTheGivenName) {
@@ -120,7 +118,6 @@ TEST_F(BrowserTest, PlacementOfTheGivenName) {
         const std::string folder = "p" + std::to_string(c.files);
         if (!fs::exists(folder)) make_files(folder, c.files);
         std::vector<std::string> all = listing(folder + "/*.*");
-        window_stack_reset();
         browse_and_stop(folder + "/" + all[c.index]);
         EXPECT_EQ(list_name(0), all[c.top]) << c.files << " " << c.index;
         EXPECT_EQ(highlighted(), Rows{c.row}) << c.files << " " << c.index;
@@ -197,7 +194,6 @@ TEST_F(BrowserTest, DownUpAndScrolling) {
         std::vector<std::string> l = listing(folder + "/*.*");
         for (int i = 0; i < c.downs; i++) keys({K_DOWN});
         for (int i = 0; i < c.ups; i++) keys({K_UP});
-        window_stack_reset();
         browse_and_stop(folder + "/BIN_FILE");
         EXPECT_EQ(list_name(0), l[c.top]);
         EXPECT_EQ(list_name(std::min(c.files, 10) - 1), l[c.top + std::min(c.files, 10) - 1]);
@@ -207,7 +203,6 @@ TEST_F(BrowserTest, DownUpAndScrolling) {
         for (int i = 0; i < c.downs; i++) keys({K_DOWN});
         for (int i = 0; i < c.ups; i++) keys({K_UP});
         keys({K_ENTER});
-        window_stack_reset();
         char name[81];
         std::snprintf(name, sizeof name, "%s/BIN_FILE", folder.c_str());
         choose_file(" Pick ", name);
@@ -251,7 +246,6 @@ TEST_F(BrowserTest, EmptyListGivesTheCurrentName) {
     write_file("BIN_FILE", std::string(1234, 'x'));
     keys({K_F2});
     type("empty/", true);
-    window_stack_reset();
     browse_and_stop("BIN_FILE");
     EXPECT_EQ(row_text(7, 39, 69), "EMPTY/*.*" + std::string(22, ' '));
     for (int row = 4; row <= 7; row++) EXPECT_EQ(cells(row, 30, 40), std::string(11, ' ')) << row;
@@ -279,7 +273,6 @@ TEST_F(BrowserTest, F2NewMask) {
         SCOPED_TRACE(c.typed);
         keys({K_F2});
         type(c.typed, true);
-        window_stack_reset();
         browse_and_stop("BIN_FILE");
         EXPECT_EQ(row_text(7, 39, 69), c.shown + std::string(31 - std::strlen(c.shown), ' '));
         std::set<std::string> shown;
@@ -290,7 +283,6 @@ TEST_F(BrowserTest, F2NewMask) {
         keys({K_F2});
         type(c.typed, true);
         keys({K_ENTER});
-        window_stack_reset();
         char name[81] = "BIN_FILE";
         choose_file(" Pick ", name);
         EXPECT_STREQ(name, c.enter);

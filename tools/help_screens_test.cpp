@@ -5,6 +5,7 @@
 #include "core/getkey.h"
 #include "pc/dos_file.h"
 #include "testing/golden_screen.h"
+#include "testing/key_wait.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
@@ -56,11 +57,10 @@ TEST_F(HelpTest, StatusWindowValuesAndGlyphCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbol);
-        window_stack_reset();
         ed.cur_symbol = c.symbol;
         ed.data_len = c.under < 0 ? pos : 50000;
         if (c.under >= 0) ed.edit_buf[pos] = static_cast<uint8_t>(c.under);
-        EXPECT_THROW(show_help(), KeyScriptEmpty);
+        const KeyWait wait = run_until_key_wait(show_help);
         EXPECT_EQ(row_text(4, 24, 60).substr(0, 37), "+======= TRELVOX Help screen =======+");
         EXPECT_EQ(row_text(6, 25, 59), "  Current page   : 20              ");
         EXPECT_EQ(row_text(7, 25, 59), "  X position     : 5               ");
@@ -81,7 +81,7 @@ TEST_F(HelpTest, StatusWindowValuesAndGlyphCells) {
         EXPECT_EQ(row_text(14, 25, 59), "  Starting sector: -1              ");
         EXPECT_EQ(row_text(16, 25, 59), "  Press H for more help            ");
         if (&c == &cases[0]) {
-            EXPECT_TRUE(matches_golden("status_screen", screen_cells));
+            EXPECT_TRUE(matches_golden("status_screen", wait.screen));
         }
     }
 }
@@ -102,16 +102,15 @@ TEST_F(HelpTest, AnyOtherKeyClosesAndIsUsedUp) {
 TEST_F(HelpTest, HOrHOpensTheViewerOnLineZero) {
     write_file("tvhelp.txt", help_file(100, {3, 10, 20, 30, 40, 50, 60, 70, 80, 82}));
     for (int key : {'H', 'h'}) {
-        window_stack_reset();
         keys({key});
-        EXPECT_THROW(show_help(), KeyScriptEmpty);
-        EXPECT_EQ(ws.win_top, 1) << "screen 1 stays open under screen 2";
+        const KeyWait wait = run_until_key_wait(show_help);
+        EXPECT_EQ(wait.win_top, 1) << "screen 1 stays open under screen 2";
         EXPECT_EQ(row_text(2, 9, 71), "+" + std::string(19, '=') + " TRELVOX Help screen 2 " + std::string(19, '=') + "+");
         EXPECT_EQ(top_line(), 0) << "not B0";
         for (int r = 1; r < 18; r++) EXPECT_EQ(viewer_row(r).substr(0, 4), "L" + std::to_string(r) + std::string(3 - std::to_string(r).size(), ' '));
         EXPECT_EQ(row_text(21, 10, 70), std::string(61, ' ')) << "row 18 stays blank";
         EXPECT_EQ(ch_at(70, 3), ' ') << "column 60 stays blank";
-        EXPECT_TRUE(matches_golden("help_screen_2", screen_cells));
+        EXPECT_TRUE(matches_golden("help_screen_2", wait.screen));
     }
 }
 
@@ -136,10 +135,9 @@ TEST_F(HelpTest, ViewerKeys) {
         {{'x', K_LEFT, K_HOME, K_F1, 13}, 0},
     };
     for (const Case& c : cases) {
-        window_stack_reset();
         keys({'H'});
         for (int k : c.keys) keys({k});
-        EXPECT_THROW(show_help(), KeyScriptEmpty);
+        run_until_key_wait(show_help);
         EXPECT_EQ(top_line(), c.top) << ::testing::PrintToString(c.keys);
         if (c.top == 82) {
             EXPECT_EQ(viewer_row(17).substr(0, 4), "L99 ") << "the last line on the bottom row";
@@ -162,13 +160,12 @@ TEST_F(HelpTest, InstalledCopyWhenTheCurrentDirectoryHasNone) {
     const std::string share = (dir / "share").string();
     help_install_dir_set(share.c_str());
     keys({'H', '9'});
-    EXPECT_THROW(show_help(), KeyScriptEmpty);
+    run_until_key_wait(show_help);
     EXPECT_EQ(top_line(), 2);
     // A copy in the current directory comes first.
     write_file("tvhelp.txt", "18\n0 0 0 0 0 0 0 0 0 0\nhere\n");
-    window_stack_reset();
     keys({'H'});
-    EXPECT_THROW(show_help(), KeyScriptEmpty);
+    run_until_key_wait(show_help);
     EXPECT_EQ(viewer_row(1).substr(0, 5), "here ");
 }
 
@@ -182,9 +179,9 @@ TEST_F(HelpTest, MissingHelpFileShowsTheErrorAndClosesScreenOne) {
     EXPECT_TRUE(watch.ever_showed(12, "  No such file or directory             "));
 
     keys({'H'});
-    EXPECT_THROW(show_help(), KeyScriptEmpty);
+    const KeyWait wait = run_until_key_wait(show_help);
     EXPECT_EQ(row_text(12, 20, 59), "  No such file or directory             ");
-    EXPECT_EQ(ws.win_top, 1) << "the error box over screen 1";
+    EXPECT_EQ(wait.win_top, 1) << "the error box over screen 1";
 }
 
 // A help file outside the format is held inside it: only lines that were in
@@ -242,7 +239,7 @@ TEST_F(HelpTest, BrokenHelpFiles) {
 TEST_F(HelpTest, ShortFileShowsBlankRowsAndDoesNotScroll) {
     write_file("tvhelp.txt", help_file(100, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50}, 5));
     keys({'H', K_DOWN, K_DOWN, '7', K_PGDN});
-    EXPECT_THROW(show_help(), KeyScriptEmpty);
+    run_until_key_wait(show_help);
     EXPECT_EQ(top_line(), 0);
     EXPECT_EQ(viewer_row(4).substr(0, 3), "L4 ");
     for (int r = 5; r < 18; r++) EXPECT_EQ(viewer_row(r), std::string(60, ' ')) << r;

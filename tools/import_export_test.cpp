@@ -8,6 +8,7 @@
 #include "disk/crit_error.h"
 #include "pc/fault.h"
 #include "testing/golden_screen.h"
+#include "testing/key_wait.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
@@ -141,24 +142,23 @@ TEST_F(ImportExportTest, NegativeCountMovesNoByte) {
 
 TEST_F(ImportExportTest, DialogText) {
     keys({K_ENTER});
-    EXPECT_THROW(write_bit(), KeyScriptEmpty);
+    const KeyWait export_wait = run_until_key_wait(write_bit);
     EXPECT_EQ(row_text(0, 0, 71), "+" + std::string(29, '=') + " Write bit " + std::string(30, '=') + "+");
     EXPECT_EQ(row_text(2, 1, 70), "  Current data position = 40245" + std::string(39, ' '));
     EXPECT_EQ(row_text(3, 1, 70), "  Enter file to write to" + std::string(46, ' '));
     EXPECT_EQ(row_text(4, 1, 70), "  :BIN_FILE  Enter number of bytes to write" + std::string(27, ' '));
     EXPECT_EQ(row_text(5, 1, 4), "  : ");
-    EXPECT_TRUE(matches_golden("export_dialog", screen_cells));
+    EXPECT_TRUE(matches_golden("export_dialog", export_wait.screen));
 
-    window_stack_reset();
     keys({K_ENTER});
-    EXPECT_THROW(read_bit(), KeyScriptEmpty);
+    const KeyWait import_wait = run_until_key_wait(read_bit);
     // The count prompt scrolls the five rows of the window up by one.
     EXPECT_EQ(row_text(1, 1, 40), "  Current data position = 40245         ");
     EXPECT_EQ(row_text(2, 1, 40), "  Enter file to read from               ");
     EXPECT_EQ(row_text(3, 1, 40), "  :BIN_FILE                             ");
     EXPECT_EQ(row_text(4, 1, 40), "  Enter length of file to load          ");
     EXPECT_EQ(row_text(5, 1, 4), "  : ");
-    EXPECT_TRUE(matches_golden("import_dialog", screen_cells));
+    EXPECT_TRUE(matches_golden("import_dialog", import_wait.screen));
 }
 
 TEST_F(ImportExportTest, ProgressWindows) {

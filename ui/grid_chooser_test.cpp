@@ -6,6 +6,7 @@
 #include "core/getkey.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
+#include "testing/key_wait.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -38,7 +39,7 @@ class GridChooserTest : public HeadlessTest {
 };
 
 TEST_F(GridChooserTest, SymbolWindowShowsAllCodesWithTheCurrentOneHighlighted) {
-    EXPECT_THROW(choose_symbol(" Symbol selection "), KeyScriptEmpty);
+    const KeyWait wait = run_until_key_wait([] { choose_symbol(" Symbol selection "); });
     for (int k = 0; k < 256; k++) ASSERT_EQ(ch_at(32 + k % 16, 4 + k / 16), k) << k;
     EXPECT_EQ(row_text(3, 30, 49), std::string(20, ' '));
     EXPECT_EQ(row_text(20, 30, 49), std::string(20, ' '));
@@ -46,7 +47,7 @@ TEST_F(GridChooserTest, SymbolWindowShowsAllCodesWithTheCurrentOneHighlighted) {
     // cur_symbol 32 is grid column 0, row 2: interior column 2, row 3.
     EXPECT_EQ(highlighted(), std::vector<int>{6 * 80 + 32});
     EXPECT_EQ(attr_at(32, 6), 0xF1);
-    EXPECT_TRUE(matches_golden("symbol_grid", screen_cells));
+    EXPECT_TRUE(matches_golden("symbol_grid", wait.screen));
 }
 
 TEST_F(GridChooserTest, SymbolSelectionByKeys) {
@@ -85,7 +86,7 @@ TEST_F(GridChooserTest, SymbolSelectionByKeys) {
 TEST_F(GridChooserTest, HighlightFollowsTheMoves) {
     ed.cur_symbol = 0x20;
     keys({K_LEFT, K_DOWN});
-    EXPECT_THROW(choose_symbol(" Symbol selection "), KeyScriptEmpty);
+    run_until_key_wait([] { choose_symbol(" Symbol selection "); });
     // 0x2F, then 0x3F: one cell lit, the others back to plain.
     EXPECT_EQ(highlighted(), std::vector<int>{7 * 80 + 47});
 }
@@ -119,7 +120,7 @@ TEST_F(GridChooserTest, LowerCaseMatchesItsCapitalUnlessExact) {
     // The initial item also matches with the rule: 'a' with exact 0 lights "A",
     // both of its cells.
     win_open(10, 5, 12, 4, 0x1F, 1, nullptr);
-    EXPECT_THROW(grid_choose(items, 2, 1, 4, 2, 2, 'a', 0), KeyScriptEmpty);
+    run_until_key_wait([&] { grid_choose(items, 2, 1, 4, 2, 2, 'a', 0); });
     for (int c = 10; c < 22; c++) EXPECT_EQ(attr_at(c, 6), c == 14 || c == 15 ? 0xF1 : 0x1F) << c;
     win_close();
     EXPECT_TRUE(screen_restored());
