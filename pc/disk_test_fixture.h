@@ -7,6 +7,7 @@
 #include "pc/dos_version.h"
 #include "pc/fault.h"
 #include "pc/test_images.h"
+#include "testing/pc_state.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +44,15 @@ protected:
         char name[] = "/tmp/pcdisk-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir = name;
-        clear_drives();
+        pc_state_reset();
         calls.clear();
         script.clear();
-        fault_reset();
         crit_hook_install(&handler);
     }
 
     void TearDown() override {
         // Nothing stays open on an image of this case.
-        fault_reset();
-        dos_disk_reset();
-        crit_hook_install(nullptr);
-        clear_drives();
-        dos_version_set(7);
+        pc_state_reset();
         std::filesystem::remove_all(dir);
     }
 

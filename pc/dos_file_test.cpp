@@ -1,6 +1,7 @@
 #include "pc/crit_hook.h"
 #include "pc/dos_file.h"
 #include "pc/fault.h"
+#include "testing/pc_state.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,14 @@ protected:
         char tmpl[] = "/tmp/dosfileXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        pc_state_reset();
         crit_calls.clear();
         answer_retry = true;
         repair = nullptr;
         crit_hook_install(recording_handler);
-        fault_reset();
     }
     void TearDown() override {
-        crit_hook_install(nullptr);
-        fault_reset();
-        unsetenv("DRIVE_E");
+        pc_state_reset();
         fs::remove_all(dir);
     }
     void write(const fs::path& p, const std::string& bytes) {

@@ -1,5 +1,6 @@
 #include "pc/crit_hook.h"
 #include "pc/dos_find.h"
+#include "testing/pc_state.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ protected:
         char tmpl[] = "/tmp/dosfindXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        pc_state_reset();
     }
     void TearDown() override {
-        unsetenv("DRIVE_E");
-        crit_hook_install(nullptr);
+        pc_state_reset();
         fs::remove_all(dir);
     }
     void touch(const std::string& name, size_t size = 0) {

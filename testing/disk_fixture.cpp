@@ -1,8 +1,6 @@
 // The disk test fixture (see disk_fixture.h).
 #include "testing/disk_fixture.h"
 
-#include "pc/dos_disk_reset.h"
-#include "pc/fault.h"
 #include "ui/console.h"
 
 std::string screen_as_text() {
@@ -44,10 +42,6 @@ void DiskTest::SetUp() {
 }
 
 void DiskTest::TearDown() {
-    // Close what calls without a reset after them left open.
-    fault_reset();
-    dos_disk_reset();
-    sector_observer_set(nullptr);
     on_transfer = nullptr;
     HeadlessTest::TearDown();
 }

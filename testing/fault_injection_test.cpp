@@ -199,19 +199,12 @@ class FaultInjection : public HeadlessTest {
         set_drive(2, hard_disk + "@1");
         floppy_bytes = image_bytes(floppy);
         hard_disk_bytes = image_bytes(hard_disk);
-        old_cwd = fs::current_path();
         fs::current_path(images.path_of(""));
         for (int32_t i = 0; i < 140000; i++) bin_bytes += static_cast<char>((i * 11 + 1) % 255);
         other_bytes = std::string(3000, 'o');
         give_buffer(capacity, 0);
         pattern.assign(ed.edit_buf, ed.edit_buf + capacity);
     }
-    void TearDown() override {
-        fs::current_path(old_cwd);
-        clear_drives();
-        HeadlessTest::TearDown();
-    }
-
     static void put_file(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
     }
@@ -368,7 +361,6 @@ class FaultInjection : public HeadlessTest {
     std::string floppy, hard_disk;
     std::vector<uint8_t> floppy_bytes, hard_disk_bytes, pattern, buffer_before;
     std::string bin_bytes, other_bytes;
-    fs::path old_cwd;
 };
 
 TEST_F(FaultInjection, EveryOperationFailsInEveryWay) {

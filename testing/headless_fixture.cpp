@@ -2,23 +2,16 @@
 #include "testing/headless_fixture.h"
 
 #include "core/editor_state.h"
-#include "pc/crit_hook.h"
-#include "pc/dos_version.h"
-#include "pc/fault.h"
 #include "pc/far_memory.h"
+#include "testing/program_state.h"
 #include "ui/console.h"
-#include "ui/window_stack.h"
 
 #include <sys/mman.h>
 
 void HeadlessTest::SetUp() {
-    editor_state_reset();
-    window_stack_reset();
+    program_state_reset();
+    // The screen of a PC just switched on: blank, in mode 3.
     console_reset();
-    far_memory_reset();
-    fault_reset();
-    crit_hook_install(nullptr);
-    dos_version_set(7);
     console_device_set(&dev);
 }
 
@@ -35,12 +28,7 @@ void HeadlessTest::drop_buffer() {
 
 void HeadlessTest::TearDown() {
     drop_buffer();
-    editor_state_reset();
-    window_stack_reset();
-    console_device_set(nullptr);
-    crit_hook_install(nullptr);
-    fault_reset();
-    far_memory_reset();
+    program_state_reset();
 }
 
 uint8_t scan_of(int ch) {

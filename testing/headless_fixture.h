@@ -1,4 +1,4 @@
-// What the program's tests share: every record put back to its start values,
+// What the program's tests share: every record put back as a fresh program has it,
 // the headless device with a key script, and the screen read back as text.
 #pragma once
 #include "pc/headless_device.h"

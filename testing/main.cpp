@@ -1,13 +1,19 @@
-// The main of the program's test binary: GoogleTest's, with one option of
-// its own. --regen-golden writes every golden screen a test compares from
+// The main of the program's test binary: GoogleTest's, after a look at the
+// program's records as they stand before any test, with one option of its own. --regen-golden writes every golden screen a test compares from
 // the screen the test found, instead of comparing (scripts/regen-golden.sh).
+#include "pc/test_images.h"
 #include "testing/golden_screen.h"
+#include "testing/program_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 int main(int argc, char** argv) {
+    // The tests name the drives they use: none comes from the environment
+    // they were started in.
+    clear_drives();
+    fresh_program_state_take();
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--regen-golden") == 0) {

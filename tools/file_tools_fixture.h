@@ -73,18 +73,14 @@ class FileToolsTest : public HeadlessTest {
         char tmpl[] = "/tmp/trelvox_toolsXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        old_cwd = fs::current_path();
         fs::current_path(dir);
         // No installed help file unless a test puts one somewhere.
         no_install_dir = (dir / "not-installed").string();
         help_install_dir_set(no_install_dir.c_str());
     }
     void TearDown() override {
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
-        unsetenv("DRIVE_E");
-        help_install_dir_set(nullptr);
         HeadlessTest::TearDown();
+        fs::remove_all(dir);
     }
 
     void write_file(const fs::path& name, const std::string& bytes) {
@@ -99,6 +95,5 @@ class FileToolsTest : public HeadlessTest {
 
     PictureKeepingDevice watch{dev};
     fs::path dir;
-    fs::path old_cwd;
     std::string no_install_dir;
 };
