@@ -1,8 +1,51 @@
 #!/usr/bin/env bash
 # Build and run every test. Optional argument: the preset (default, debug, sanitize).
+# What the tests need is installed when it is missing and this runs as root;
+# otherwise the tests that need it are skipped, and the end says which and why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
+
+# The build, and what the terminal, disk-image and manual-page tests run.
+packages=(cmake g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+          tmux dosfstools mtools man-db)
+if command -v dpkg-query >/dev/null; then
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+              awk '/ install ok installed$/ { print $1 }' || true)
+  missing=()
+  for pkg in "${packages[@]}"; do
+    grep -qx "$pkg" <<<"$installed" || missing+=("$pkg")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" = 0 ]; then
+      export DEBIAN_FRONTEND=noninteractive
+      apt-get update && apt-get install -y "${missing[@]}" ||
+        echo "test.sh: could not install ${missing[*]}" >&2
+    else
+      echo "test.sh: not installed: ${missing[*]} (as root this script installs them)" >&2
+    fi
+  fi
+fi
+
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
-ctest --preset "$preset"
+status=0
+ctest --preset "$preset" | tee "build/$preset/ctest.out" || status=$?
+
+# Each skipped test with the reason it gave.
+skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "build/$preset/ctest.out")
+if [ -n "$skipped" ]; then
+  echo
+  echo "Skipped, and why:"
+  awk -v names="$skipped" '
+    BEGIN { n = split(names, list, "\n"); for (i = 1; i <= n; i++) wanted[list[i]] = 1 }
+    /^[0-9]+\/[0-9]+ Test: / { test = $3; next }
+    / Skipped$/ && (test in wanted) {
+      getline reason
+      print "  " test ": " (reason == "" ? "(no reason given)" : reason)
+      delete wanted[test]
+    }
+    END { for (t in wanted) print "  " t ": (no reason given)" }
+  ' "build/$preset/Testing/Temporary/LastTest.log"
+fi
+exit "$status"
