@@ -6,7 +6,7 @@
 #include "pc/dos_disk_reset.h"
 #include "pc/dos_version.h"
 #include "pc/fault.h"
-#include "pc/test_images.h"
+#include "testing/pc_test_images.h"
 #include "testing/pc_state.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A directory of its own for the disk images of the program's tests (the
-// images themselves are those of pc/test_images.h).
+// images themselves are those of testing/pc_test_images.h).
 #pragma once
-#include "pc/test_images.h"
+#include "testing/pc_test_images.h"
 
 #include <cstdint>
 #include <string>

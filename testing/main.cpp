@@ -1,7 +1,7 @@
 // The main of the program's test binary: GoogleTest's, after a look at the
 // program's records as they stand before any test, with one option of its own. --regen-golden writes every golden screen a test compares from
 // the screen the test found, instead of comparing (scripts/regen-golden.sh).
-#include "pc/test_images.h"
+#include "testing/pc_test_images.h"
 #include "testing/golden_screen.h"
 #include "testing/program_state.h"
 

@@ -7,7 +7,7 @@
 #include "pc/dos_version.h"
 #include "pc/far_memory.h"
 #include "pc/fault.h"
-#include "pc/test_images.h"
+#include "testing/pc_test_images.h"
 
 #include <cstdlib>
 #include <filesystem>
