@@ -2,7 +2,7 @@
 // and the status of each failure.
 #include "pc/bios_disk.h"
 
-#include "pc/disk_test_fixture.h"
+#include "testing/pc_disk_fixture.h"
 
 #include <cerrno>
 

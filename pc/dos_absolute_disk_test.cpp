@@ -4,7 +4,7 @@
 
 #include "pc/bios_disk.h"
 #include "pc/dos_disk_reset.h"
-#include "pc/disk_test_fixture.h"
+#include "testing/pc_disk_fixture.h"
 
 #include <cerrno>
 #include <dirent.h>
