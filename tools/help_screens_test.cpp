@@ -6,7 +6,7 @@
 #include "pc/dos_file.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
-#include "tools/file_tools_fixture.h"
+#include "testing/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
 #include <cstdio>

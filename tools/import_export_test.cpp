@@ -9,7 +9,7 @@
 #include "pc/fault.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
-#include "tools/file_tools_fixture.h"
+#include "testing/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
 #include <algorithm>
