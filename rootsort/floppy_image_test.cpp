@@ -1,6 +1,6 @@
 // The drive name from DRIVE_A and the check of the boot sector's layout.
 #include "floppy_image.h"
-#include "test_floppy.h"
+#include "testing/rootsort_test_floppy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The mount check over mount tables and loop devices made for the test.
 #include "mount_check.h"
-#include "test_floppy.h"
+#include "testing/rootsort_test_floppy.h"
 
 #include <gtest/gtest.h>
 

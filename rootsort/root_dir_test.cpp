@@ -1,6 +1,6 @@
 // The order of directory entries and the clearing rule, case by case.
 #include "root_dir.h"
-#include "test_floppy.h"
+#include "testing/rootsort_test_floppy.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pruned with mtools: afterwards fsck.fat has nothing to mend and mdir lists
 // what is left in sorted order, long names gone, contents intact.
 #include "floppy_image.h"
-#include "test_floppy.h"
+#include "testing/rootsort_test_floppy.h"
 
 #include <gtest/gtest.h>
 

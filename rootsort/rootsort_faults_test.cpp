@@ -3,7 +3,7 @@
 // failed, never touches a byte outside the root directory, and leaves the
 // directory as it was unless its write went out.
 #include "rootsort_pass.h"
-#include "test_floppy.h"
+#include "testing/rootsort_test_floppy.h"
 
 #include <gtest/gtest.h>
 

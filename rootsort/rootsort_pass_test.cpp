@@ -2,7 +2,7 @@
 // what a user sees (exit status, silence, the file afterwards), the pass
 // in-process where a test must see how the disk was used.
 #include "rootsort_pass.h"
-#include "test_floppy.h"
+#include "testing/rootsort_test_floppy.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // form one unbroken run at the front in dir_entry_compare order, and no byte
 // outside sectors 19 to 32 changes.
 #include "rootsort_pass.h"
-#include "test_floppy.h"
+#include "testing/rootsort_test_floppy.h"
 
 #include <gtest/gtest.h>
 
