@@ -5,7 +5,7 @@
 #include "core/getkey.h"
 #include "core/splash.h"
 #include "pc/far_memory.h"
-#include "testing/disk_images.h"
+#include "testing/pc_test_images.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "testing/key_wait.h"

@@ -8,7 +8,7 @@
 #include "disk/crit_error.h"
 #include "disk/load_save.h"
 #include "pc/fault.h"
-#include "testing/disk_images.h"
+#include "testing/pc_test_images.h"
 #include "testing/headless_fixture.h"
 #include "tools/import_export.h"
 #include "ui/console.h"

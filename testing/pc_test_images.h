@@ -110,3 +110,21 @@ inline int64_t image_sector(const std::string& path, uint64_t sector) {
     if (!in.read(reinterpret_cast<char*>(data), sector_size_bytes)) return -2;
     return sector_number(data);
 }
+
+// A directory of its own for a test's disk images, removed with them at the end.
+class ImageDir {
+  public:
+    ImageDir();
+    ~ImageDir();
+    ImageDir(const ImageDir&) = delete;
+    ImageDir& operator=(const ImageDir&) = delete;
+
+    std::string path_of(const std::string& name) const { return dir_ + "/" + name; }
+    // An image of `sectors` sectors; the first `filled` of them hold base + their
+    // number, the rest read as zeros without taking room.
+    std::string make_image(const std::string& name, uint32_t sectors, uint32_t base = 0,
+                           uint32_t filled = UINT32_MAX) const;
+
+  private:
+    std::string dir_;
+};

@@ -12,7 +12,7 @@
 #include "pc/far_memory.h"
 #include "pc/fault.h"
 #include "pc/headless_device.h"
-#include "testing/disk_images.h"
+#include "testing/pc_test_images.h"
 #include "testing/key_wait.h"
 #include "tools/help_screens.h"
 #include "ui/console.h"

@@ -2,7 +2,7 @@
 // range given on the command line shows on the page, and a save of what was
 // loaded leaves the image as it was, byte for byte, also when the range ends
 // inside a sector.
-#include "testing/disk_images.h"
+#include "testing/pc_test_images.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// Disk images for the program's tests (see disk_images.h).
-#include "testing/disk_images.h"
+// Disk images for tests (see pc_test_images.h).
+#include "testing/pc_test_images.h"
 
 #include <cstdlib>
 #include <filesystem>
