@@ -1,6 +1,8 @@
 // Partition tables and the block-device information behind a partition device.
 #include "pc/disk_image.h"
 
+#include "testing/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,9 +48,8 @@ TEST(MbrPartition, ReadsPrimaryEntriesAndRefusesEmptyOnes) {
 // A sysfs tree in miniature: /sys/dev/block/M:m links to the device's
 // directory, and a partition's directory lies in its disk's.
 TEST(SysfsPartition, FindsTheParentDiskAndTheStart) {
-    char name[] = "/tmp/pcsysfs-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::filesystem::path root = name;
+    const TempDir scratch("pcsysfs");
+    const std::filesystem::path root = scratch.path;
     const std::filesystem::path disk = root / "devices/pci0/block/sdb";
     std::filesystem::create_directories(disk / "sdb1");
     std::filesystem::create_directories(root / "dev/block");
@@ -66,7 +67,6 @@ TEST(SysfsPartition, FindsTheParentDiskAndTheStart) {
     EXPECT_EQ(start, 2048u);
     EXPECT_FALSE(sysfs_partition(root / "dev/block/8:16", parent, start));
     EXPECT_FALSE(sysfs_partition(root / "dev/block/9:0", parent, start));
-    std::filesystem::remove_all(root);
 }
 
 TEST(DiskBehind, AnImageFileIsItsOwnDisk) {

@@ -2,6 +2,7 @@
 #include "pc/dos_file.h"
 #include "pc/fault.h"
 #include "testing/pc_state.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -41,21 +42,16 @@ int recording_handler(uint16_t code, uint16_t device, void*) {
 
 class DosFileTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    TempDir scratch{"dosfile"};
+    const fs::path dir = scratch.path;
     void SetUp() override {
-        char tmpl[] = "/tmp/dosfileXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         pc_state_reset();
         crit_calls.clear();
         answer_retry = true;
         repair = nullptr;
         crit_hook_install(recording_handler);
     }
-    void TearDown() override {
-        pc_state_reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { pc_state_reset(); }
     void write(const fs::path& p, const std::string& bytes) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;

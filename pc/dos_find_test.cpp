@@ -1,6 +1,7 @@
 #include "pc/crit_hook.h"
 #include "pc/dos_find.h"
 #include "testing/pc_state.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,10 @@ namespace {
 
 class DosFindTest : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/dosfindXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        pc_state_reset();
-    }
-    void TearDown() override {
-        pc_state_reset();
-        fs::remove_all(dir);
-    }
+    TempDir scratch{"dosfind"};
+    const fs::path dir = scratch.path;
+    void SetUp() override { pc_state_reset(); }
+    void TearDown() override { pc_state_reset(); }
     void touch(const std::string& name, size_t size = 0) {
         std::ofstream(dir / name, std::ios::binary) << std::string(size, 'x');
     }

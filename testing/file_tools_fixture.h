@@ -4,6 +4,7 @@
 // again by the end of a command can still be checked.
 #pragma once
 #include "testing/headless_fixture.h"
+#include "testing/temp_dir.h"
 #include "tools/help_screens.h"
 #include "ui/console.h"
 
@@ -70,17 +71,10 @@ class FileToolsTest : public HeadlessTest {
     void SetUp() override {
         HeadlessTest::SetUp();
         console_device_set(&watch);
-        char tmpl[] = "/tmp/trelvox_toolsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         fs::current_path(dir);
         // No installed help file unless a test puts one somewhere.
         no_install_dir = (dir / "not-installed").string();
         help_install_dir_set(no_install_dir.c_str());
-    }
-    void TearDown() override {
-        HeadlessTest::TearDown();
-        fs::remove_all(dir);
     }
 
     void write_file(const fs::path& name, const std::string& bytes) {
@@ -94,6 +88,7 @@ class FileToolsTest : public HeadlessTest {
     std::vector<uint8_t> snapshot() const { return {screen_cells, screen_cells + 4000}; }
 
     PictureKeepingDevice watch{dev};
-    fs::path dir;
+    TempDir scratch{"trelvox-tools"};
+    const fs::path dir = scratch.path;
     std::string no_install_dir;
 };

@@ -38,12 +38,9 @@ class DiskFixture : public ::testing::Test {
 protected:
     static inline std::vector<CritCall> calls;
     static inline std::deque<CritAnswer> script;
-    std::string dir;
+    ImageDir images;
 
     void SetUp() override {
-        char name[] = "/tmp/pcdisk-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
         pc_state_reset();
         calls.clear();
         script.clear();
@@ -53,7 +50,6 @@ protected:
     void TearDown() override {
         // Nothing stays open on an image of this case.
         pc_state_reset();
-        std::filesystem::remove_all(dir);
     }
 
     static int handler(uint16_t code, uint16_t device, void*) {
@@ -71,12 +67,10 @@ protected:
         return 0;
     }
 
-    std::string path_of(const std::string& name) const { return dir + "/" + name; }
-
-    // An image of sectors sectors, the first filled ones holding base + their number
-    // (all of them by default); the rest read as zeros.
+    // The images of this case, in a directory of their own (see ImageDir).
+    std::string path_of(const std::string& name) const { return images.path_of(name); }
     std::string make_image(const std::string& name, uint32_t sectors, uint32_t base = 0,
                            uint32_t filled = UINT32_MAX) {
-        return make_image_file(path_of(name), sectors, base, filled);
+        return images.make_image(name, sectors, base, filled);
     }
 };

@@ -3,6 +3,8 @@
 // letters name the images through DRIVE_A ... DRIVE_Z. Shared by the tests of
 // the disk stand-ins and of the program's disk commands.
 #pragma once
+#include "testing/temp_dir.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -112,19 +114,12 @@ inline int64_t image_sector(const std::string& path, uint64_t sector) {
 }
 
 // A directory of its own for a test's disk images, removed with them at the end.
-class ImageDir {
-  public:
-    ImageDir();
-    ~ImageDir();
-    ImageDir(const ImageDir&) = delete;
-    ImageDir& operator=(const ImageDir&) = delete;
-
-    std::string path_of(const std::string& name) const { return dir_ + "/" + name; }
+struct ImageDir : TempDir {
+    ImageDir() : TempDir("trelvox-disk") {}
     // An image of `sectors` sectors; the first `filled` of them hold base + their
     // number, the rest read as zeros without taking room.
     std::string make_image(const std::string& name, uint32_t sectors, uint32_t base = 0,
-                           uint32_t filled = UINT32_MAX) const;
-
-  private:
-    std::string dir_;
+                           uint32_t filled = UINT32_MAX) const {
+        return make_image_file(path_of(name), sectors, base, filled);
+    }
 };

@@ -3,6 +3,7 @@
 #pragma once
 #include "floppy_image.h"
 #include "root_dir.h"
+#include "testing/temp_dir.h"
 
 #include <array>
 #include <cstdint>
@@ -92,19 +93,12 @@ inline Bytes read_file(const std::string& path) {
     return bytes;
 }
 
-// A fresh directory of its own for one test.
-inline std::string temp_dir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rootsort-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made != nullptr ? std::string(made) : std::string();
-}
+// A fresh directory of its own for one test, which the test removes.
+inline std::string temp_dir() { return make_temp_dir("rootsort"); }
 
-// A temp_dir removed again when the test ends, failed or not.
-struct ScratchDir {
-    std::string path = temp_dir();
-    ~ScratchDir() {
-        if (!path.empty()) std::filesystem::remove_all(path);
-    }
+// One removed again when the test ends, failed or not.
+struct ScratchDir : TempDir {
+    ScratchDir() : TempDir("rootsort") {}
 };
 
 struct BinaryRun {

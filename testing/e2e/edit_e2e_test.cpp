@@ -1,4 +1,5 @@
 // Typing, searching and saving through the real program in a terminal.
+#include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
     // Eight sectors of lower-case letters with a marker at the start; the
     // program edits the first four of them, whole sectors, so the save
     // writes back every byte it loaded.
-    std::string image = testing::TempDir() + "edit_e2e_" + std::to_string(getpid()) + ".img";
+    const TempDir scratch("trelvox-edit");
+    const std::string image = scratch.path_of("disk.img");
     std::vector<uint8_t> original(4096);
     for (size_t i = 0; i < original.size(); i++) original[i] = static_cast<uint8_t>('a' + i * 7 % 26);
     const std::string marker = "MARKER";
@@ -95,7 +97,6 @@ TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); i++)
         if (got[i] != want[i]) ADD_FAILURE() << "byte " << i << " is " << int(got[i]) << ", want " << int(want[i]);
-    std::remove(image.c_str());
 }
 
 TEST(EditEndToEnd, TypingIntoAnEmptyBufferAsksForAKeyEachTime) {

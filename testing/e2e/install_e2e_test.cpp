@@ -1,6 +1,7 @@
 // An installed tree: cmake --install into a scratch prefix puts both
 // programs, the help text and the man pages where a Linux user looks for
 // them, and trelvox finds its help from any directory.
+#include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -28,15 +30,16 @@ std::string run_out(const std::string& cmd, int* status = nullptr) {
 class InstallTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        root = fs::temp_directory_path() / ("trelvox-install-" + std::to_string(getpid()));
-        fs::remove_all(root);
+        scratch = std::make_unique<TempDir>("trelvox-install");
+        root = scratch->path;
         int status;
         log = run_out("cmake --install " TRELVOX_BUILD_DIR " --prefix " + (root / "usr").string() +
                           " 2>&1",
                       &status);
         installed = status == 0;
     }
-    static void TearDownTestSuite() { fs::remove_all(root); }
+    static void TearDownTestSuite() { scratch.reset(); }
+    static inline std::unique_ptr<TempDir> scratch;
     static inline fs::path root;
     static inline std::string log;
     static inline bool installed = false;

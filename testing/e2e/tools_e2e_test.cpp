@@ -1,5 +1,6 @@
 // The real binary in an 80 x 25 tmux pane: bytes of a floppy image written
 // to a file with a, read back at another place with r, and seen on the page.
+#include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,8 @@ bool have_binary() {
 
 TEST(ToolsEndToEnd, ExportThenImportElsewhere) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
-    char tmpl[] = "/tmp/trelvox_e2e_toolsXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    const TempDir scratch("trelvox-e2e-tools");
+    const fs::path dir = scratch.path;
     // Eight sectors of dots with a marker at the start.
     std::string image(4096, '.');
     image.replace(0, 10, "HELLOWORLD");
@@ -78,6 +78,5 @@ TEST(ToolsEndToEnd, ExportThenImportElsewhere) {
     pane.send("y", true);
     ASSERT_TRUE(pane.wait_exit());
     EXPECT_EQ(pane.exit_status(), 0);
-    fs::remove_all(dir);
 }
 } // namespace
