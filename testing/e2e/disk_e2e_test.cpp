@@ -3,6 +3,7 @@
 // loaded leaves the image as it was, byte for byte, also when the range ends
 // inside a sector.
 #include "testing/pc_test_images.h"
+#include "testing/test_programs.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
-const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
-
-bool have_binary() {
-    struct stat st;
-    return stat(binary.c_str(), &st) == 0;
-}
-
 // A 1.44 MB floppy image in printable bytes: sector s begins with
 // "SECTOR" and its number in five digits, then letters that run on.
 std::string make_floppy(const ImageDir& images) {
@@ -40,7 +33,7 @@ std::string make_floppy(const ImageDir& images) {
 // Starts trelvox on drive A: with a range, checks the first page, saves with
 // w and quits with q y.
 void load_save_quit(const std::string& image, const std::string& range, int32_t start) {
-    TmuxSession pane(binary + " " + range, "LANG=C.UTF-8 TERM=xterm-256color DRIVE_A=" + image);
+    TmuxSession pane(trelvox_binary + " " + range, "LANG=C.UTF-8 TERM=xterm-256color DRIVE_A=" + image);
     ASSERT_TRUE(pane.started());
     char first[24];
     std::snprintf(first, sizeof first, "SECTOR%05d", start);

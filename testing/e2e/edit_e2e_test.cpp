@@ -1,5 +1,6 @@
 // Typing, searching and saving through the real program in a terminal.
 #include "testing/temp_dir.h"
+#include "testing/test_programs.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,8 @@
 #include <vector>
 
 namespace {
-const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
-
 bool runnable(std::string& why) {
-    if (access(binary.c_str(), X_OK) != 0) {
+    if (!have_binary()) {
         why = "no trelvox binary in the build";
         return false;
     }
@@ -64,7 +63,7 @@ TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
     std::copy(marker.begin(), marker.end(), original.begin());
     write_all(image, original);
 
-    TmuxSession s(binary + " A 0 2048", "LANG=C.UTF-8 DRIVE_A=" + image);
+    TmuxSession s(trelvox_binary + " A 0 2048", "LANG=C.UTF-8 DRIVE_A=" + image);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for("MARKER")) << s.capture_text();
 
@@ -103,7 +102,7 @@ TEST(EditEndToEnd, TypingIntoAnEmptyBufferAsksForAKeyEachTime) {
     std::string why;
     if (!runnable(why)) GTEST_SKIP() << why;
 
-    TmuxSession s(binary, "LANG=C.UTF-8");
+    TmuxSession s(trelvox_binary, "LANG=C.UTF-8");
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for("Press any key")) << s.capture_text();
     s.send("Space");

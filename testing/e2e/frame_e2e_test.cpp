@@ -1,5 +1,6 @@
 // The real binary in an 80 x 25 tmux pane: splash, page, quit question, and
 // the terminal given back as it was.
+#include "testing/test_programs.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
-const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
-
-bool have_binary() {
-    struct stat st;
-    return stat(binary.c_str(), &st) == 0;
-}
-
 std::string run_plain(const std::string& cmd, int* status) {
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
@@ -29,7 +22,7 @@ std::string run_plain(const std::string& cmd, int* status) {
 
 TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
-    TmuxSession pane("printf 'shell-before-trelvox\\n'; " + binary, "LANG=C.UTF-8 TERM=xterm-256color");
+    TmuxSession pane("printf 'shell-before-trelvox\\n'; " + trelvox_binary, "LANG=C.UTF-8 TERM=xterm-256color");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("T R E L V O X")) << pane.capture_text();
     auto rows = pane.capture();
@@ -72,11 +65,11 @@ TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
 TEST(FrameEndToEnd, OptionsAndNoTerminal) {
     if (!have_binary()) GTEST_SKIP() << "needs the trelvox binary";
     int status;
-    EXPECT_NE(run_plain(binary + " --version", &status).find("trelvox 1.0.0"), std::string::npos);
+    EXPECT_NE(run_plain(trelvox_binary + " --version", &status).find("trelvox 1.0.0"), std::string::npos);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(run_plain(binary + " --help", &status).find("Usage: trelvox"), std::string::npos);
+    EXPECT_NE(run_plain(trelvox_binary + " --help", &status).find("Usage: trelvox"), std::string::npos);
     EXPECT_EQ(status, 0);
-    std::string err = run_plain(binary + " A 0 512 </dev/null 2>&1 >/dev/null; echo status=$?", &status);
+    std::string err = run_plain(trelvox_binary + " A 0 512 </dev/null 2>&1 >/dev/null; echo status=$?", &status);
     EXPECT_EQ(err, "trelvox: needs a terminal\nstatus=1\n");
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The real binary in an 80 x 25 tmux pane: bytes of a floppy image written
 // to a file with a, read back at another place with r, and seen on the page.
 #include "testing/temp_dir.h"
+#include "testing/test_programs.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
-
-bool have_binary() {
-    struct stat st;
-    return stat(binary.c_str(), &st) == 0;
-}
-
 TEST(ToolsEndToEnd, ExportThenImportElsewhere) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     const TempDir scratch("trelvox-e2e-tools");
@@ -30,7 +23,7 @@ TEST(ToolsEndToEnd, ExportThenImportElsewhere) {
     image.replace(0, 10, "HELLOWORLD");
     std::ofstream(dir / "disk.img", std::ios::binary) << image;
 
-    TmuxSession pane("sh -c \"cd " + dir.string() + " && exec " + binary + " A 0 4000\"",
+    TmuxSession pane("sh -c \"cd " + dir.string() + " && exec " + trelvox_binary + " A 0 4000\"",
                      "LANG=C.UTF-8 TERM=xterm-256color DRIVE_A=" + (dir / "disk.img").string());
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("HELLOWORLD.....")) << pane.capture_text();
