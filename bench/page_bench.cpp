@@ -14,6 +14,7 @@
 #include "pc/cp437.h"
 #include "pc/far_memory.h"
 #include "pc/terminal_device.h"
+#include "testing/program_state.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
@@ -148,10 +149,9 @@ uint8_t* page_data() {
 // The editor at page 0 of the random data, drawn and shown on the terminal.
 PtyTerminal& start_on_terminal() {
     PtyTerminal& t = terminal();
-    console_device_set(t.device());
-    editor_state_reset();
-    window_stack_reset();
-    console_reset();
+    // The data block is the benchmark's, kept from run to run.
+    ed.edit_buf = nullptr;
+    program_state_start(t.device());
     ed.edit_buf = page_data();
     ed.buf_capacity = page_data_len;
     ed.data_len = page_data_len;

@@ -9,6 +9,7 @@
 #include "core/string_search.h"
 #include "pc/far_memory.h"
 #include "pc/headless_device.h"
+#include "testing/program_state.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -79,10 +80,9 @@ void BM_find_string(benchmark::State& state) {
     if (match_at_end) std::memcpy(buf + at, pattern.data(), pattern.size());
 
     HeadlessDevice dev;
-    console_device_set(&dev);
-    editor_state_reset();
-    window_stack_reset();
-    console_reset();
+    // The data block is the benchmark's, kept from run to run.
+    ed.edit_buf = nullptr;
+    program_state_start(&dev);
     ed.edit_buf = buf;
     ed.buf_capacity = search_len;
     ed.data_len = search_len;

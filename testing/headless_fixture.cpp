@@ -9,10 +9,7 @@
 #include <sys/mman.h>
 
 void HeadlessTest::SetUp() {
-    program_state_reset();
-    // The screen of a PC just switched on: blank, in mode 3.
-    console_reset();
-    console_device_set(&dev);
+    program_state_start(&dev);
 }
 
 void HeadlessTest::drop_buffer() {

@@ -83,6 +83,12 @@ void program_state_reset() {
     help_install_dir_set(nullptr);
 }
 
+void program_state_start(ConsoleDevice* device) {
+    program_state_reset();
+    console_reset();
+    console_device_set(device);
+}
+
 std::map<std::string, std::string> program_state_snapshot() {
     std::map<std::string, std::string> s = pc_state_snapshot();
     s["editor"] = describe_editor();

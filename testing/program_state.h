@@ -2,6 +2,8 @@
 // every test fixture puts back before and after each case, so that no case
 // sees what another one left.
 #pragma once
+#include "pc/console_device.h"
+
 #include <map>
 #include <string>
 
@@ -10,6 +12,10 @@
 // cell array, the screen saved at start-up, no sector observer, and the help
 // file looked for where the build installs it.
 void program_state_reset();
+
+// The same, then the blank screen of a PC just switched on (mode 3) on
+// device: where a test or a benchmark of the program starts from.
+void program_state_start(ConsoleDevice* device);
 
 // Each record described as text, record name to description (with those of
 // pc_state_snapshot). The sector observer and the help file's place cannot

@@ -12,10 +12,9 @@
 #include "core/editor_state.h"
 #include "disk/load_save.h"
 #include "pc/console_device.h"
-#include "pc/crit_hook.h"
 #include "pc/far_memory.h"
-#include "pc/fault.h"
 #include "pc/headless_device.h"
+#include "testing/program_state.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -44,16 +43,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: disk_bench load|reload|save IMAGE [LENGTH [START_SECTOR]]\n");
         return 2;
     }
-    setenv("DRIVE_A", argv[2], 1);
-
     HeadlessDevice device;
-    editor_state_reset();
-    window_stack_reset();
-    console_reset();
-    far_memory_reset();
-    fault_reset();
-    crit_hook_install(nullptr);
-    console_device_set(&device);
+    program_state_start(&device);
+    setenv("DRIVE_A", argv[2], 1);
 
     const int32_t length = argc > 3 ? static_cast<int32_t>(std::atol(argv[3])) : far_free_size();
     ed.edit_buf = far_alloc(far_free_size());

@@ -5,11 +5,10 @@
 // with the page cache warm, once into /dev/null and once into the copy. Each figure is the median of five, and
 // the ratio ours/cat is of the throughputs: 1 is cat's speed.
 #include "core/editor_state.h"
-#include "pc/crit_hook.h"
-#include "pc/dos_version.h"
 #include "pc/far_memory.h"
 #include "pc/fault.h"
 #include "pc/headless_device.h"
+#include "testing/program_state.h"
 #include "tools/import_export.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
@@ -26,6 +25,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -37,16 +37,17 @@ constexpr int32_t size = 64 * 1024 * 1024;
 constexpr int runs = 5;
 
 HeadlessDevice dev;
+std::string scratch;
 
-// The records as a fresh start has them, around the one edit buffer.
+// The records as a fresh start has them, around the one edit buffer, in the
+// scratch directory.
 void reset_records() {
-    editor_state_reset();
-    window_stack_reset();
-    console_reset();
-    fault_reset();
-    crit_hook_install(nullptr);
-    dos_version_set(7);
-    console_device_set(&dev);
+    uint8_t* buffer = std::exchange(ed.edit_buf, nullptr);
+    program_state_start(&dev);
+    far_memory_set(size);
+    if (chdir(scratch.c_str()) != 0) std::perror(scratch.c_str());
+    ed.edit_buf = buffer;
+    ed.buf_capacity = size;
     ed.data_len = size;
     dev.keys.clear();
 }
@@ -112,7 +113,7 @@ struct Figure {
 
 int main(int argc, char** argv) {
     std::string dir = argc > 1 ? argv[1] : "/tmp";
-    std::string scratch = dir + "/files_benchXXXXXX";
+    scratch = dir + "/files_benchXXXXXX";
     if (mkdtemp(scratch.data()) == nullptr || chdir(scratch.c_str()) != 0) {
         std::perror(scratch.c_str());
         return 1;
