@@ -3,15 +3,6 @@
 
 #include "ui/console.h"
 
-std::string screen_as_text() {
-    std::string s;
-    for (int r = 0; r < 25; r++) {
-        for (int c = 0; c < 80; c++) s += screen_glyph(screen_cells[(r * 80 + c) * 2]);
-        s += '\n';
-    }
-    return s;
-}
-
 std::string window_row(const std::string& screen, int x, int y, int width, int row) {
     return screen.substr(static_cast<size_t>((y + row) * 81 + x), static_cast<size_t>(width));
 }

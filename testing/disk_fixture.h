@@ -20,23 +20,13 @@ struct RecordedTransfer {
 
 // Hands every call on to the headless device; before each key it keeps the
 // screen and runs what the test asked to happen (a disk put in the drive).
-class KeyWatchingDevice : public ConsoleDevice {
+class KeyWatchingDevice : public ForwardingDevice {
   public:
-    explicit KeyWatchingDevice(HeadlessDevice& inner) : inner_(inner) {}
-    void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) override {
-        inner_.show(cells, columns, cursor_col, cursor_row);
-    }
+    using ForwardingDevice::ForwardingDevice;
     KeyStroke read_key() override;
-    void tone(unsigned hz) override { inner_.tone(hz); }
-    void tone_off() override { inner_.tone_off(); }
-    void delay(unsigned ms) override { inner_.delay(ms); }
-    uint64_t now_ms() override { return inner_.now_ms(); }
 
     std::vector<std::string> screens_at_keys;
     std::function<void()> before_next_key;
-
-  private:
-    HeadlessDevice& inner_;
 };
 
 class DiskTest : public HeadlessTest {
@@ -56,6 +46,5 @@ class DiskTest : public HeadlessTest {
     KeyWatchingDevice watcher{dev};
 };
 
-std::string screen_as_text();
 // Interior row `row` of a window at screen column x, row y, width columns.
 std::string window_row(const std::string& screen, int x, int y, int width, int row);

@@ -57,16 +57,9 @@ std::string trimmed(std::string s) {
 // after, an error box with Space, anything else from the key script. It
 // keeps what each question and box said, and gives up after a bounded
 // number of keys, so a command that keeps asking fails instead of hanging.
-class AnsweringDevice : public ConsoleDevice {
+class AnsweringDevice : public ForwardingDevice {
   public:
-    explicit AnsweringDevice(HeadlessDevice& inner) : inner_(inner) {}
-    void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) override {
-        inner_.show(cells, columns, cursor_col, cursor_row);
-    }
-    void tone(unsigned hz) override { inner_.tone(hz); }
-    void tone_off() override { inner_.tone_off(); }
-    void delay(unsigned ms) override { inner_.delay(ms); }
-    uint64_t now_ms() override { return inner_.now_ms(); }
+    using ForwardingDevice::ForwardingDevice;
 
     KeyStroke read_key() override {
         if (++keys_read > 40) throw std::runtime_error("the command kept asking for keys");
@@ -97,9 +90,6 @@ class AnsweringDevice : public ConsoleDevice {
     int keys_read = 0;
     std::vector<int> crit_codes;
     std::vector<std::string> messages;
-
-  private:
-    HeadlessDevice& inner_;
 };
 
 // The first i below n for which good(i) does not hold, or -1.

@@ -21,17 +21,13 @@ namespace fs = std::filesystem;
 
 // Stands between the program and the headless device: the clock moves on at
 // every look, so each progress line is shown, and every picture is kept.
-class PictureKeepingDevice : public ConsoleDevice {
+class PictureKeepingDevice : public ForwardingDevice {
   public:
-    explicit PictureKeepingDevice(HeadlessDevice& inner) : inner_(inner) {}
+    using ForwardingDevice::ForwardingDevice;
     void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) override {
         pictures.emplace_back(cells, cells + 4000);
         inner_.show(cells, columns, cursor_col, cursor_row);
     }
-    KeyStroke read_key() override { return inner_.read_key(); }
-    void tone(unsigned hz) override { inner_.tone(hz); }
-    void tone_off() override { inner_.tone_off(); }
-    void delay(unsigned ms) override { inner_.delay(ms); }
     uint64_t now_ms() override { return clock_ += 1000; }
 
     // The text of screen row `row`, columns from..to, in each picture shown.
@@ -62,7 +58,6 @@ class PictureKeepingDevice : public ConsoleDevice {
     std::vector<std::vector<uint8_t>> pictures;
 
   private:
-    HeadlessDevice& inner_;
     uint64_t clock_ = 0;
 };
 

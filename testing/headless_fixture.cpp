@@ -102,8 +102,13 @@ std::string HeadlessTest::row_text(int row, int from, int to) const {
     return s;
 }
 
-std::string HeadlessTest::screen_text() const {
+std::string HeadlessTest::screen_text() const { return screen_as_text(); }
+
+std::string screen_as_text() {
     std::string s;
-    for (int r = 0; r < 25; r++) s += row_text(r) + "\n";
+    for (int r = 0; r < 25; r++) {
+        for (int c = 0; c < 80; c++) s += screen_glyph(screen_cells[(r * 80 + c) * 2]);
+        s += '\n';
+    }
     return s;
 }

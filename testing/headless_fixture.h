@@ -9,6 +9,24 @@
 #include <initializer_list>
 #include <string>
 
+// Hands every call on to a headless device. A test's own device derives from
+// it and overrides what it watches or answers itself.
+class ForwardingDevice : public ConsoleDevice {
+  public:
+    explicit ForwardingDevice(HeadlessDevice& inner) : inner_(inner) {}
+    void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) override {
+        inner_.show(cells, columns, cursor_col, cursor_row);
+    }
+    KeyStroke read_key() override { return inner_.read_key(); }
+    void tone(unsigned hz) override { inner_.tone(hz); }
+    void tone_off() override { inner_.tone_off(); }
+    void delay(unsigned ms) override { inner_.delay(ms); }
+    uint64_t now_ms() override { return inner_.now_ms(); }
+
+  protected:
+    HeadlessDevice& inner_;
+};
+
 class HeadlessTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -43,6 +61,9 @@ class HeadlessTest : public ::testing::Test {
 // A screen cell as a golden-screen character: ASCII as it is, the window
 // borders as = | +, the page's square and bullet as # and *, the rest '.'.
 char screen_glyph(uint8_t ch);
+
+// The whole screen as it stands, 25 rows of screen_glyph joined by line ends.
+std::string screen_as_text();
 
 // The US-layout scan code of a character (0 when it has none).
 uint8_t scan_of(int ch);
