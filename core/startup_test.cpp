@@ -5,10 +5,10 @@
 #include "core/getkey.h"
 #include "core/splash.h"
 #include "pc/far_memory.h"
-#include "testing/pc_test_images.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "testing/key_wait.h"
+#include "testing/pc_test_images.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 

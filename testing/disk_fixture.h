@@ -4,9 +4,9 @@
 // stood at every wait for a key (an error box, a Retry question).
 #pragma once
 #include "disk/sector_access.h"
-#include "testing/pc_test_images.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
+#include "testing/pc_test_images.h"
 
 #include <functional>
 #include <string>

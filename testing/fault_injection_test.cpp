@@ -8,8 +8,8 @@
 #include "disk/crit_error.h"
 #include "disk/load_save.h"
 #include "pc/fault.h"
-#include "testing/pc_test_images.h"
 #include "testing/headless_fixture.h"
+#include "testing/pc_test_images.h"
 #include "tools/import_export.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
@@ -195,6 +195,7 @@ class FaultInjection : public HeadlessTest {
         give_buffer(capacity, 0);
         pattern.assign(ed.edit_buf, ed.edit_buf + capacity);
     }
+
     static void put_file(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
     }

@@ -5,6 +5,7 @@
 #include "ui/console.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>

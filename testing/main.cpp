@@ -1,12 +1,14 @@
 // The main of the program's test binary: GoogleTest's, after a look at the
-// program's records as they stand before any test, with one option of its own. --regen-golden writes every golden screen a test compares from
-// the screen the test found, instead of comparing (scripts/regen-golden.sh).
-#include "testing/pc_test_images.h"
+// program's records as they stand before any test, with one option of its
+// own: --regen-golden writes every golden screen a test compares from the
+// screen the test found, instead of comparing (scripts/regen-golden.sh).
 #include "testing/golden_screen.h"
+#include "testing/pc_test_images.h"
 #include "testing/program_state.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include "pc/dos_disk_reset.h"
 #include "pc/dos_version.h"
 #include "pc/fault.h"
-#include "testing/pc_test_images.h"
 #include "testing/pc_state.h"
+#include "testing/pc_test_images.h"
 
 #include <gtest/gtest.h>
 

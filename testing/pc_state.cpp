@@ -21,7 +21,8 @@ const fs::path start_directory = fs::current_path();
 
 std::string set_or_none(const void* p) { return p != nullptr ? "set" : "none"; }
 
-// The regular files the process holds open, by the links of /proc/self/fd.
+// The files and directories the process holds open, by the links of
+// /proc/self/fd, leaving out the terminal and the walk's own.
 std::string open_files() {
     std::string list;
     std::error_code ec;
@@ -30,7 +31,6 @@ std::string open_files() {
         if (ec || !target.is_absolute()) continue;
         const std::string t = target.string();
         if (t.rfind("/dev/", 0) == 0 || t.rfind("/proc/", 0) == 0) continue;
-        if (fs::is_directory(target, ec)) continue; // the walk's own
         list += t + " ";
     }
     return list.empty() ? "none" : list;

@@ -3,9 +3,9 @@
 #include "tools/file_browser.h"
 
 #include "core/getkey.h"
+#include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
-#include "testing/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
 #include <algorithm>

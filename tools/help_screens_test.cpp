@@ -4,9 +4,9 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "pc/dos_file.h"
+#include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
-#include "testing/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
 #include <cstdio>

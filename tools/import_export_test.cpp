@@ -7,9 +7,9 @@
 #include "core/page_view.h"
 #include "disk/crit_error.h"
 #include "pc/fault.h"
+#include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
-#include "testing/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
 #include <algorithm>
