@@ -10,11 +10,11 @@ preset="${1:-default}"
 packages=(cmake g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
           tmux dosfstools mtools man-db)
 if command -v dpkg-query >/dev/null; then
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
-              awk '/ install ok installed$/ { print $1 }' || true)
+  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+               awk '/ install ok installed$/ { printf "%s ", $1 }' || true) "
   missing=()
   for pkg in "${packages[@]}"; do
-    grep -qx "$pkg" <<<"$installed" || missing+=("$pkg")
+    [[ "$installed" == *" $pkg "* ]] || missing+=("$pkg")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ]; then
