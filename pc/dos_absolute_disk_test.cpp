@@ -205,6 +205,8 @@ TEST_F(DosAbsoluteDisk, ImpossibleRequestsFailAtOnce) {
     const std::vector<uint8_t> parted_before = file_bytes(parted);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each request its own command: the drive table is read afresh.
+        dos_disk_reset();
         clear_drives();
         if (!c.drive_value.empty()) set_drive(c.drive, c.drive_value);
         std::vector<uint8_t> buffer(2 * 512, untouched);
@@ -240,8 +242,9 @@ TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) 
     EXPECT_EQ(buffer[511], 0xAA);
 }
 
-// A run of calls opens the image once for reading and once for writing; the
-// reset closes both, and the next call opens it again.
+// A run of calls opens the image once for reading, and again for reading and
+// writing at the first write, which closes the first; the reset closes it,
+// and the next call opens it again.
 TEST_F(DosAbsoluteDisk, FilesStayOpenUntilTheReset) {
     const std::string image = make_image("disk.img", 10);
     set_drive(drive_c, image);
@@ -251,7 +254,7 @@ TEST_F(DosAbsoluteDisk, FilesStayOpenUntilTheReset) {
     for (int k = 0; k < 3; k++) EXPECT_EQ(dos_absolute_write(drive_c, 2, 2 * k, buffer.data()), 0);
     EXPECT_EQ(dos_absolute_read(drive_c, 2, 8, buffer.data()), 0);
     EXPECT_EQ(fault_count(FaultOp::open), 2);
-    EXPECT_EQ(open_descriptors(), before + 2);
+    EXPECT_EQ(open_descriptors(), before + 1);
     errno = EBADF;
     EXPECT_EQ(dos_disk_reset(), 0);
     EXPECT_EQ(errno, EBADF);
