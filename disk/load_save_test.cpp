@@ -86,11 +86,12 @@ void PrintTo(const RangeCase& c, std::ostream* os) {
 
 const RangeCase range_cases[] = {
     {10, 0, {}, {}, {}, {}},
-    {10, 1000, {"r 10+2"}, {"  Loaded:"}, {"r 11+1", "w 10+2"}, {"  Saved:", "  Saved:"}},
+    {10, 1000, {"r 10+1", "r 11+1"}, {"  Loaded:", "  Loaded:"}, {"r 11+1", "w 10+2"},
+     {"  Saved:", "  Saved:"}},
     {0, 16384, {"r 0+32"}, {"  Loaded:   0%"}, {"w 0+32"}, {"  Saved:"}},
     {0, 40000,
-     {"r 0+32", "r 32+32", "r 64+15"},
-     {"  Loaded:   0%", "  Loaded:  40%", "  Loaded:  40%"},
+     {"r 0+32", "r 32+32", "r 64+14", "r 78+1"},
+     {"  Loaded:   0%", "  Loaded:  40%", "  Loaded:  40%", "  Loaded:  40%"},
      {"w 0+64", "r 78+1", "w 64+15"},
      {"  Saved:   0%", "  Saved:   0%", "  Saved:   0%"}},
     {-1, 32768,
@@ -255,18 +256,29 @@ TEST_F(LoadSaveTest, PercentageWrittenOnlyWhenItChanges) {
     EXPECT_EQ(ed.data_len, 150 * 16384);
 }
 
-// A read that fails in the first chunk, the second or the tail: the range is
-// cut back to what was read before it, nothing after it is read, the error
-// shows, and the error number is cleared.
+// A read that fails in the first chunk, the second, the tail's whole sectors
+// or the sector holding the range's last bytes: the range is cut back to what
+// was read before it, nothing after it is read, the error shows, and the
+// error number is cleared. The last sector of a floppy with a range running
+// past the end keeps its 512 bytes.
 TEST_F(LoadSaveTest, FailedReadShortensTheRange) {
-    struct { uint32_t image_sectors; int32_t loaded; const char* failed; } cases[] = {
-        {10, 0, "r 0+32 failed"}, {40, 16384, "r 32+32 failed"}, {70, 32768, "r 64+15 failed"},
+    struct {
+        uint32_t image_sectors;
+        int32_t start, length, loaded;
+        const char* failed;
+    } cases[] = {
+        {10, 0, 40000, 0, "r 0+32 failed"},
+        {40, 0, 40000, 16384, "r 32+32 failed"},
+        {70, 0, 40000, 32768, "r 64+14 failed"},
+        {78, 0, 40000, 39936, "r 78+1 failed"},
+        {2880, 2879, 600, 512, "r 2880+1 failed"},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(c.failed);
         set_drive(0, images.make_image("short.img", c.image_sectors));
         ed.disk_drive = 0;
-        ed.start_sector = 0;
-        ed.data_len = 40000;
+        ed.start_sector = c.start;
+        ed.data_len = c.length;
         transfers.clear();
         watcher.screens_at_keys.clear();
         keys({' '});
@@ -279,8 +291,15 @@ TEST_F(LoadSaveTest, FailedReadShortensTheRange) {
         EXPECT_TRUE(error_shown("Error reading disk"));
         EXPECT_TRUE(dev.keys.empty());
         EXPECT_EQ(ws.win_top, -1);
+        if (c.loaded > 0) {
+            EXPECT_EQ(sector_number(ed.edit_buf + c.loaded - 512), c.start + c.loaded / 512 - 1);
+        }
         // The page is drawn with the new length: the filler starts after it.
-        EXPECT_EQ(ch_at(0, 0), c.loaded == 0 ? '-' : 254);
+        if (c.loaded < 2000) {
+            EXPECT_EQ(ch_at(c.loaded % 80, c.loaded / 80), '-');
+        } else {
+            EXPECT_EQ(ch_at(0, 0), 254);
+        }
     }
 }
 
