@@ -190,6 +190,46 @@ TEST_F(LoadSaveTest, WindowsAndTheirLines) {
     EXPECT_EQ(attr_at(20, 8), 0x07) << "the windows closed again, over the page";
 }
 
+// The master boot sector is part of a range from -1: a save that moves
+// partition 1's start (to that of partition 2) writes the logical sectors
+// back where the load found them, and nothing at the new start changes; the
+// next load reads partition 1 from its new start.
+TEST_F(LoadSaveTest, EditedPartitionTableMovesNothingOfTheSameSave) {
+    for (int32_t length : {1024, 40000}) {
+        SCOPED_TRACE(length);
+        const std::string two = images.make_image("two.img", 400);
+        put_partition(two, 1, 6, 40, 100);
+        put_partition(two, 2, 6, 200, 100);
+        set_drive(2, two + "@1");
+        ed.start_sector = -1;
+        ed.data_len = length;
+        load_sectors();
+        ASSERT_EQ(ed.data_len, length);
+        ASSERT_EQ(sector_number(ed.edit_buf + 512), 40);
+
+        const std::vector<uint8_t> before = file_bytes(two);
+        for (int32_t i = 512; i < length; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ (i * 7 + 1));
+        const uint32_t new_start = 200;
+        std::memcpy(ed.edit_buf + 454, &new_start, 4);
+        transfers.clear();
+        save_sectors();
+        ASSERT_FALSE(transfers.empty());
+        EXPECT_EQ(describe(transfers[0].transfer), "W bios") << "the table is written first";
+        EXPECT_FALSE(error_shown("Error writing disk"));
+
+        std::vector<uint8_t> want = before;
+        std::memcpy(&want[0], ed.edit_buf, 512);
+        std::memcpy(&want[40 * 512], ed.edit_buf + 512, size_t(length) - 512);
+        const std::vector<uint8_t> after = file_bytes(two);
+        ASSERT_EQ(after.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(after[i], want[i]) << "image byte " << i;
+        EXPECT_EQ(image_sector(two, 200), 200);
+
+        load_sectors();
+        EXPECT_EQ(sector_number(ed.edit_buf + 512), 200);
+    }
+}
+
 // Above 65535 the packet form carries the whole sector number; the classic
 // form refuses it and the load stops at once.
 TEST_F(LoadSaveTest, StartAboveSixteenBits) {

@@ -242,6 +242,47 @@ TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) 
     EXPECT_EQ(buffer[511], 0xAA);
 }
 
+// A command that rewrites the partition table on the way: its later transfers
+// still reach partition 1 where the table put it at the command's first
+// transfer, also after a Retry; the new table holds from the next command on.
+TEST_F(DosAbsoluteDisk, ThePartitionStaysWhereTheCommandFoundIt) {
+    const std::string image = make_image("hd.img", 400);
+    put_partition(image, 1, 0x06, 40, 100);
+    put_partition(image, 2, 0x06, 200, 100);
+    set_drive(drive_c, image + "@1");
+    uint8_t boot[512];
+    std::vector<uint8_t> buffer(3 * 512);
+    // The load: the master boot sector, then logical sectors 0 to 2.
+    ASSERT_EQ(bios_disk(BIOS_DISK_READ, 0x80, 0, 0, 1, 1, boot), BIOS_OK);
+    ASSERT_EQ(dos_absolute_read(drive_c, 3, 0, buffer.data()), 0);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(sector_number(&buffer[k * 512]), 40 + k);
+    ASSERT_EQ(dos_disk_reset(), 0);
+
+    // The save: partition 1 now starts at 200, over partition 2, and the
+    // table goes first. The second logical write fails once; Retry.
+    const uint32_t new_start = 200;
+    std::memcpy(boot + 454, &new_start, 4);
+    for (int k = 0; k < 3; k++) fill_sector(&buffer[k * 512], 9000 + k);
+    const std::vector<uint8_t> before = file_bytes(image);
+    fault_inject(FaultOp::write, EIO, 3, 1);
+    script = {{true}};
+    ASSERT_EQ(bios_disk(BIOS_DISK_WRITE, 0x80, 0, 0, 1, 1, boot), BIOS_OK);
+    ASSERT_EQ(dos_absolute_write(drive_c, 1, 0, buffer.data()), 0);
+    ASSERT_EQ(dos_absolute_write(drive_c, 2, 1, buffer.data() + 512), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(dos_disk_reset(), 0);
+    std::vector<uint8_t> want = before;
+    std::memcpy(&want[0], boot, 512);
+    std::memcpy(&want[40 * 512], buffer.data(), buffer.size());
+    const std::vector<uint8_t> after = file_bytes(image);
+    ASSERT_EQ(after.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(after[i], want[i]) << "image byte " << i;
+
+    // The next command reads partition 1 from its new start.
+    ASSERT_EQ(dos_absolute_read(drive_c, 1, 0, buffer.data()), 0);
+    EXPECT_EQ(sector_number(buffer.data()), 200);
+}
+
 // A run of calls opens the image once for reading, and again for reading and
 // writing at the first write, which closes the first; the reset closes it,
 // and the next call opens it again.
