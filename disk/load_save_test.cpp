@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -472,6 +473,28 @@ TEST_F(LoadSaveTest, MissingImageRetryAndAbort) {
     EXPECT_EQ(ed.data_len, 0);
     EXPECT_EQ(errno, 0);
     EXPECT_TRUE(dev.keys.empty());
+}
+
+// A FIFO as the drive: no disk in it. The load asks about the drive at
+// once, as for a missing image, and Abort ends it; nothing waits for a
+// writer.
+TEST_F(LoadSaveTest, FifoAsTheDriveIsADriveWithoutItsDisk) {
+    crit_error_install();
+    const std::string fifo = images.path_of("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    set_drive(2, fifo);
+    ed.start_sector = 0;
+    ed.data_len = 1024;
+    FailIfItWaits guard(10);
+    keys({'a', ' '});
+    load_sectors();
+    ASSERT_FALSE(watcher.screens_at_keys.empty());
+    EXPECT_NE(watcher.screens_at_keys[0].find("Disk error 2 on drive C:"), std::string::npos);
+    EXPECT_NE(watcher.screens_at_keys[0].find("Retry or Abort (R/A) ?"), std::string::npos);
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    EXPECT_EQ(ed.data_len, 0);
+    EXPECT_TRUE(dev.keys.empty());
+    EXPECT_EQ(ws.win_top, -1);
 }
 
 } // namespace

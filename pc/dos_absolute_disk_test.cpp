@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -220,6 +221,37 @@ TEST_F(DosAbsoluteDisk, ImpossibleRequestsFailAtOnce) {
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(file_bytes(plain), plain_before);
     EXPECT_EQ(file_bytes(parted), parted_before);
+}
+
+// A drive that names neither an image file nor a block device is a drive
+// without its disk, for both services and both directions: a FIFO, whose
+// open would wait for a writer, or a character device. Nothing that could
+// wait is opened.
+TEST_F(DosAbsoluteDisk, NeitherFileNorBlockDeviceIsADriveNotReady) {
+    const std::string fifo = path_of("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FailIfItWaits guard(10);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        set_drive(drive_c, path);
+        for (bool write : {false, true}) {
+            SCOPED_TRACE(path + (write ? " written" : " read"));
+            std::vector<uint8_t> buffer(512, untouched);
+            calls.clear();
+            script = {{true}, {false, 2}};
+            errno = 0;
+            EXPECT_EQ(write ? dos_absolute_write(drive_c, 1, 0, buffer.data())
+                            : dos_absolute_read(drive_c, 1, 0, buffer.data()),
+                      -1);
+            EXPECT_EQ(errno, 2);
+            ASSERT_EQ(calls.size(), 2u) << "Retry asks again";
+            EXPECT_EQ(calls[1].code, CRIT_NOT_READY);
+            script = {{false, 2}};
+            EXPECT_EQ(bios_disk(write ? BIOS_DISK_WRITE : BIOS_DISK_READ, 0x80, 0, 0, 1, 1,
+                                buffer.data()),
+                      BIOS_NOT_READY);
+            for (uint8_t b : buffer) ASSERT_EQ(b, untouched);
+        }
+    }
 }
 
 TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) {
