@@ -27,6 +27,12 @@
 // gives the floor that fork, exec and this reader add to every start-up, and
 // fresh_read (a C program that preads the range in 16 KB pieces into fresh
 // memory) what reading the range costs any program that does it.
+//
+//   pty_bench [--runs N] [--pause SECONDS] [--trelvox PATH] [--also PATH]
+//             [--reference PATH] [--show on]
+//
+// --also times a second build of trelvox on the 64 MB range in the same
+// rounds, to compare two builds side by side.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -395,11 +401,13 @@ std::string ratio(double tool, double ours) {
 int main(int argc, char** argv) {
     std::string trelvox = TRELVOX_BINARY;
     std::string fresh_read = FRESH_READ_BINARY;
+    std::string also; // another build of trelvox, timed on the 64 MB range in the same rounds
     int runs = 7;
     double pause = 1.5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--trelvox") == 0) trelvox = argv[i + 1];
         else if (std::strcmp(argv[i], "--reference") == 0) fresh_read = argv[i + 1];
+        else if (std::strcmp(argv[i], "--also") == 0) also = argv[i + 1];
         else if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--pause") == 0) pause = std::max(0.0, std::atof(argv[i + 1]));
         else if (std::strcmp(argv[i], "--show") == 0) show_requested = std::strcmp(argv[i + 1], "on") == 0;
@@ -429,6 +437,13 @@ int main(int argc, char** argv) {
         ours.early_marker = {" Loading sectors "};
         const size_t mine_at = tools.size();
         tools.push_back(ours);
+        size_t last_start = mine_at;
+        if (!also.empty()) {
+            tools.push_back(start_only(also + " A 0 " + size, {also, "A", "0", size}, {drive},
+                                       {first_mark, 24}));
+            tools.back().early_marker = ours.early_marker;
+            last_start++;
+        }
         // hexedit: Tab for an ASCII search, / for the entry; the status line
         // shows the cursor's offset. dhex: F2 for the search window, S for
         // its hexadecimal field, Enter, then Go; the offset is on the top line.
@@ -459,19 +474,21 @@ int main(int argc, char** argv) {
             std::printf("%-30s %11.2f %10.2f %10.2f %8zu %10.0f\n", name.c_str(), first, f.start_marker,
                         f.start_end, f.start_bytes, f.rss_start);
         };
-        for (size_t i = 0; i <= mine_at; i++) start_row(tools[i].name, figures[i]);
+        for (size_t i = 0; i <= last_start; i++) start_row(tools[i].name, figures[i]);
         std::printf("%-30s %11s %10s %10s %8s %10.0f\n", "  the same, after the search", "", "", "", "",
                     mine.rss_search);
 
         // The 64 MB start against the plain read of its range, round by round.
-        std::vector<double> round_ratios;
-        for (size_t r = 0; r < samples[mine_at].size(); r++)
-            round_ratios.push_back(samples[reference][r].start.marker_ms /
-                                   samples[mine_at][r].start.marker_ms);
-        std::sort(round_ratios.begin(), round_ratios.end());
-        std::printf("\nThe page of a 64,000,000-byte range against fresh_read of it (to marker):\n"
-                    "  fresh_read / trelvox: %.2f (median of the rounds' ratios; lowest %.2f, highest %.2f)\n",
-                    median(round_ratios), round_ratios.front(), round_ratios.back());
+        std::printf("\nThe page of a 64,000,000-byte range against fresh_read of it (to marker;\n"
+                    "the median of the rounds' ratios, and the lowest and highest):\n");
+        for (size_t i = mine_at; i <= last_start; i++) {
+            std::vector<double> round_ratios;
+            for (size_t r = 0; r < samples[i].size(); r++)
+                round_ratios.push_back(samples[reference][r].start.marker_ms / samples[i][r].start.marker_ms);
+            std::sort(round_ratios.begin(), round_ratios.end());
+            std::printf("  fresh_read / %s: %.2f (%.2f to %.2f)\n", i == mine_at ? "trelvox" : also.c_str(),
+                        median(round_ratios), round_ratios.front(), round_ratios.back());
+        }
 
         std::printf("\nThe same 64,000,000-byte image in each editor (ratio: the tool over trelvox, "
                     "of the time to the end of the output)\n");
@@ -486,8 +503,8 @@ int main(int argc, char** argv) {
             std::printf("%-10s %-22s %10.0f %10.0f %8s %8s\n", name, "VmRSS kB: start/search", f.rss_start,
                         f.rss_search, "", ratio(f.rss_search, mine.rss_search).c_str());
         };
-        for (size_t i = mine_at; i < tools.size(); i++)
-            rows(i == mine_at ? "trelvox" : tools[i].name.c_str(), figures[i]);
+        rows("trelvox", mine);
+        for (size_t i = last_start + 1; i < tools.size(); i++) rows(tools[i].name.c_str(), figures[i]);
         for (const char* name : {"hexedit", "dhex"})
             if (!on_path(name)) std::printf("(%s is not installed: left out)\n", name);
     } catch (const std::exception& e) {
