@@ -23,6 +23,7 @@
 #include "pc/fault.h"
 #include "testing/fuzz/fuzz_check.h"
 #include "testing/fuzz/fuzz_files.h"
+#include "testing/fuzz/fuzz_mbr.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -46,13 +47,12 @@ struct Input {
     }
 };
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+// Every byte of the image tells where it lies; what a write brings differs
+// from it, by the number of the write.
+FUZZ_NO_COVERAGE void fill(std::vector<uint8_t>& bytes, uint8_t write) {
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = static_cast<uint8_t>((i * 7 + i / 512 * 13 + 1) ^ write);
 }
-
-// Every byte of the image tells where it lies.
-uint8_t pattern(size_t offset) { return static_cast<uint8_t>(offset * 7 + offset / 512 * 13 + 1); }
 
 // What the harness expects of a DRIVE_ value, worked out on its own.
 DriveMap expected_named(int drive, bool set, const std::string& value) {
@@ -93,17 +93,6 @@ void check_drive_map(int drive, bool set, const std::string& value) {
         FUZZ_CHECK(mapped.kind == DriveKind::image);
 }
 
-// Entry n of the table, read by the layout of the master boot sector.
-struct Entry {
-    bool valid;
-    uint64_t first, count;
-};
-Entry entry_of(const std::vector<uint8_t>& image, int n) {
-    const uint8_t* e = image.data() + 446 + 16 * (n - 1);
-    const bool signed_sector = image[510] == 0x55 && image[511] == 0xAA;
-    return {signed_sector && e[4] != 0 && le32(e + 12) != 0, le32(e + 8), le32(e + 12)};
-}
-
 void check_mbr_partition(const std::vector<uint8_t>& image) {
     for (int n = -1; n <= 6; n++) {
         uint64_t first = 77, count = 77;
@@ -112,7 +101,7 @@ void check_mbr_partition(const std::vector<uint8_t>& image) {
             FUZZ_CHECK(!found);
             continue;
         }
-        const Entry e = entry_of(image, n);
+        const MbrEntry e = mbr_entry(image.data(), n);
         FUZZ_CHECK(found == e.valid);
         if (found) FUZZ_CHECK(first == e.first && count == e.count);
     }
@@ -130,7 +119,7 @@ struct Area {
 Area area_of(const std::vector<uint8_t>& image, int partition, bool physical) {
     const uint64_t sectors = image.size() / sector_bytes;
     if (physical || partition == 0) return {true, 0, sectors, true};
-    const Entry e = entry_of(image, partition);
+    const MbrEntry e = mbr_entry(image.data(), partition);
     if (!e.valid || e.first >= sectors) return {false, 0, 0, false};
     const bool inside = e.count <= sectors - e.first;
     return {true, e.first, inside ? e.count : sectors - e.first, inside};
@@ -168,7 +157,7 @@ void transfer(std::vector<uint8_t>& model, int drive, const DriveMap& map, bool 
     const uint8_t canary = static_cast<uint8_t>(0xC3 + index);
     std::vector<uint8_t> buffer(room * sector_bytes, canary);
     if (write)
-        for (size_t i = 0; i < buffer.size(); i++) buffer[i] = static_cast<uint8_t>(~pattern(i) + index);
+        fill(buffer, static_cast<uint8_t>(0x80 + index));
     const std::vector<uint8_t> written = buffer;
 
     errno = EDOM;
@@ -222,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t sectors = 1 + in.byte() % 48;
 
     std::vector<uint8_t> image(sectors * sector_bytes);
-    for (size_t i = 0; i < image.size(); i++) image[i] = pattern(i);
+    fill(image, 0);
     for (size_t i = 446; i < 512; i++) image[i] = in.byte();
     check_mbr_partition(image);
     fuzz_write_file(scratch().image, image);

@@ -1,7 +1,8 @@
 // Files of a fuzz target: a scratch directory of its own, and whole-file
-// reads and writes. The directory lies in memory when the machine has
-// /dev/shm, since a save syncs its image and a sync there costs nothing; it is
-// removed when the target ends normally (after a crash it stays, for a look).
+// reads and writes. The directory lies in TMPDIR, or else in memory when the
+// machine has /dev/shm, since a save syncs its image and a sync there costs
+// nothing; it is removed when the target ends normally (after a crash it
+// stays, for a look, until run.sh removes its own scratch directory).
 #pragma once
 #include "testing/fuzz/fuzz_check.h"
 
@@ -29,8 +30,8 @@ inline const std::string& fuzz_scratch_dir(const char* prefix) {
     if (!path.empty()) return path;
     struct stat st;
     const char* tmp = std::getenv("TMPDIR");
-    const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
-                       : tmp != nullptr && *tmp != '\0'                    ? tmp
+    const char* base = tmp != nullptr && *tmp != '\0'                      ? tmp
+                       : stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
                                                                           : "/tmp";
     std::string name = std::string(base) + "/" + prefix + "-XXXXXX";
     FUZZ_CHECK(mkdtemp(name.data()) != nullptr);
@@ -39,7 +40,7 @@ inline const std::string& fuzz_scratch_dir(const char* prefix) {
     return path;
 }
 
-inline std::vector<uint8_t> fuzz_read_file(const std::string& path) {
+FUZZ_NO_COVERAGE inline std::vector<uint8_t> fuzz_read_file(const std::string& path) {
     std::vector<uint8_t> bytes;
     FILE* f = std::fopen(path.c_str(), "rb");
     FUZZ_CHECK(f != nullptr);
