@@ -228,7 +228,7 @@ TEST_F(RootsortRun, AnotherFormatIsRefusedAfterTheBootSector) {
     EXPECT_TRUE(trace.writes.empty());
 }
 
-// A disk of sectors: an MBR, then the floppy's sectors from `start` on.
+// A disk image: the MBR sector, filler up to sector `start`, then the floppy.
 Bytes disk_with_floppy(int64_t start) {
     Bytes img(static_cast<size_t>(start * sector_size), 0xAB);
     std::fill(img.begin() + 446, img.end(), 0);
