@@ -4,6 +4,7 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "pc/dos_file.h"
+#include "pc/test_fifo.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
@@ -180,6 +181,21 @@ TEST_F(HelpTest, MissingHelpFileShowsTheErrorAndClosesScreenOne) {
     EXPECT_THROW(show_help(), KeyScriptEmpty);
     EXPECT_EQ(row_text(12, 20, 59), "  No such file or directory             ");
     EXPECT_EQ(ws.win_top, 1) << "the error box over screen 1";
+}
+
+// A FIFO named tvhelp.txt is no help file: the open fails at once, where it
+// would wait for a writer that never comes.
+TEST_F(HelpTest, AFifoAsHelpFileShowsTheErrorAtOnce) {
+    give_buffer(4000, 4000);
+    ASSERT_EQ(mkfifo("tvhelp.txt", 0600), 0);
+    auto before = snapshot();
+    keys({'H', 'x'});
+    EXPECT_TRUE(ends_in_time((dir / "tvhelp.txt").string(), [] { show_help(); }))
+        << "the help waited for the FIFO";
+    EXPECT_EQ(ws.win_top, -1);
+    EXPECT_TRUE(dev.keys.empty());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(watch.ever_showed(12, "  No such device or address"));
 }
 
 // A help file outside the format is held inside it: only lines that were in
