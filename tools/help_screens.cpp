@@ -142,7 +142,12 @@ void show_help() {
     if (pos >= ed.data_len) put_glyph(44, 11, '-', 0x12);
     else put_value_glyph(44, 11, static_cast<uint8_t>(under));
     win_printf("  Total length   : %li\n", static_cast<long>(ed.data_len));
-    win_printf("  Drive          : %c\n", 'A' + ed.disk_drive);
+    // The drive's letter goes into its cell as it is: a drive key that was no
+    // letter leaves any byte there, a 0 or a line end among them, which the
+    // formatter would take for the end of the text or a line break.
+    win_puts("  Drive          : ");
+    win_rawputc(static_cast<uint8_t>('A' + ed.disk_drive), con_query().attr);
+    win_puts("\n");
     win_printf("  Starting sector: %li\n", static_cast<long>(ed.start_sector));
     win_puts("\n  Press H for more help\n");
 
