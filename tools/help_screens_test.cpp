@@ -180,7 +180,7 @@ TEST_F(HelpTest, EscClosesBothWindows) {
 TEST_F(HelpTest, InstalledCopyWhenTheCurrentDirectoryHasNone) {
     write_file("share/tvhelp.txt", help_file(20, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2}));
     const std::string share = (dir / "share").string();
-    help_install_dir_set(share.c_str());
+    help_dir_set(share.c_str());
     keys({'H', '9'});
     EXPECT_THROW(show_help(), KeyScriptEmpty);
     EXPECT_EQ(top_line(), 2);
