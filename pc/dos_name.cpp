@@ -26,7 +26,8 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// DOS folds only the ASCII letters: a and A are one letter, e and \xc3\xa9 are not.
+// DOS folds the ASCII letters only: a and A are one letter, and a byte
+// above 127 matches only itself.
 bool same_ignoring_case(const char* a, const char* b) {
     auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
     for (; *a != '\0' && fold(*a) == fold(*b); ++a, ++b) {
