@@ -50,11 +50,13 @@ void put_value_glyph(int col, int row, uint8_t value) {
 }
 
 // The help text of the current directory, else the program's own: a copy
-// beside the program (where a build leaves it), else the installed one.
+// beside the program (where a build leaves it), else the installed one. A
+// tvhelp.txt that is there but cannot be read is reported, not passed over.
 DosFile* open_help_file() {
     DosFile* f = dos_fopen("tvhelp.txt", "rt");
     if (f != nullptr) return f;
     int first_error = errno;
+    if (first_error != ENOENT) return nullptr;
     std::vector<std::string> dirs;
     if (help_dir != nullptr) {
         dirs = {help_dir};

@@ -209,8 +209,12 @@ TEST_F(HelpTest, MissingHelpFileShowsTheErrorAndClosesScreenOne) {
 }
 
 // A FIFO named tvhelp.txt is no help file: the open fails at once, where it
-// would wait for a writer that never comes.
+// would wait for a writer that never comes, and the failure is shown rather
+// than passed over for the program's own copy.
 TEST_F(HelpTest, AFifoAsHelpFileShowsTheErrorAtOnce) {
+    write_file("share/tvhelp.txt", help_file(20, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2}));
+    const std::string share = (dir / "share").string();
+    help_dir_set(share.c_str());
     give_buffer(4000, 4000);
     ASSERT_EQ(mkfifo("tvhelp.txt", 0600), 0);
     auto before = snapshot();
