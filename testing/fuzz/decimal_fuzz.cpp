@@ -1,34 +1,22 @@
 // The decimal readings over any text. The input, made a C string, is read
 // the two ways the program reads numbers: the starting sector and the length
-// (command line and disk-range dialog) as the C library's strtol reads a
-// signed long of 32 bits, saturating at 2147483647 and -2147483648; the byte
-// count of import and export the same way but wrapping modulo 2^32. strtol
-// itself is the oracle of the first; the second is checked against the digit
-// string's value modulo 2^32, worked out nine digits at a time, and both agree
-// with strtol wherever the value fits in 32 bits.
+// (command line and disk-range dialog) by decimal_long, as the C library's
+// strtol reads a signed long of 32 bits, saturating at 2147483647 and
+// -2147483648; the byte count of import and export by decimal_value, the
+// same way but wrapping modulo 2^32. strtol itself is the oracle of the
+// first; the second is checked against the digit string's value modulo 2^32,
+// worked out nine digits at a time, and agrees with strtol wherever the value
+// fits in 32 bits.
 #include "core/decimal.h"
 #include "testing/fuzz/fuzz_check.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
-
-// The saturating reading. Weak, so that this target builds and checks the
-// count before the reading is in core/decimal; the sector and length checks
-// start as soon as it is.
-int32_t decimal_saturating(const char* text) __attribute__((weak));
 
 namespace {
-
-// The two readings under test, by the names core/decimal.h gives them.
-bool have_sector_reading() { return &decimal_saturating != nullptr; }
-int32_t read_sector_or_length(const char* text) { return decimal_saturating(text); }
-int32_t read_count(const char* text) { return decimal_value(text); }
 
 // strtol in 32 bits: what the sector and the length must be.
 int32_t saturated(const char* text) {
@@ -60,13 +48,6 @@ int32_t wrapped(const char* text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!have_sector_reading())
-        std::fprintf(stderr, "decimal_fuzz: decimal_saturating is not in core/decimal yet: "
-                             "only the count of import and export is checked\n");
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the text and its zero on the heap: a read past the zero shows.
     const size_t len = strnlen(reinterpret_cast<const char*>(data), size);
@@ -75,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text[len] = '\0';
 
     const int32_t sat = saturated(text.get());
-    const int32_t count = read_count(text.get());
+    const int32_t count = decimal_value(text.get());
+    FUZZ_CHECK(decimal_long(text.get()) == sat);
     FUZZ_CHECK(count == wrapped(text.get()));
     if (sat != INT32_MAX && sat != INT32_MIN) FUZZ_CHECK(count == sat);
-    if (have_sector_reading()) FUZZ_CHECK(read_sector_or_length(text.get()) == sat);
     return 0;
 }
