@@ -36,7 +36,8 @@ inline const std::string& fuzz_scratch_dir(const char* prefix) {
     std::string name = std::string(base) + "/" + prefix + "-XXXXXX";
     FUZZ_CHECK(mkdtemp(name.data()) != nullptr);
     path = name;
-    std::atexit([] { nftw(fuzz_scratch_path().c_str(), fuzz_remove_entry, 8, FTW_DEPTH | FTW_PHYS); });
+    std::atexit(
+        [] { nftw(fuzz_scratch_path().c_str(), fuzz_remove_entry, 8, FTW_DEPTH | FTW_PHYS); });
     return path;
 }
 
@@ -46,7 +47,8 @@ FUZZ_NO_COVERAGE inline std::vector<uint8_t> fuzz_read_file(const std::string& p
     FUZZ_CHECK(f != nullptr);
     uint8_t block[8192];
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        bytes.insert(bytes.end(), block, block + n);
     std::fclose(f);
     return bytes;
 }

@@ -36,6 +36,7 @@
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +88,8 @@ Key key_of(uint8_t b) {
 // partitions: sectors 2 to 7 and 8 to 11.
 FUZZ_NO_COVERAGE std::vector<uint8_t> fresh_image() {
     std::vector<uint8_t> image(image_sectors * sector);
-    for (size_t i = 0; i < image.size(); i++) image[i] = static_cast<uint8_t>(i * 7 + i / sector * 13 + 1);
+    for (size_t i = 0; i < image.size(); i++)
+        image[i] = static_cast<uint8_t>(i * 7 + i / sector * 13 + 1);
     const uint8_t table[2][16] = {{0x80, 0, 0, 0, 0x01, 0, 0, 0, 2, 0, 0, 0, 6, 0, 0, 0},
                                   {0x00, 0, 0, 0, 0x06, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0}};
     std::memcpy(image.data() + 446, table, sizeof table);
@@ -123,7 +125,8 @@ void fresh_files() {
     DIR* d = opendir(".");
     FUZZ_CHECK(d != nullptr);
     while (dirent* e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) unlink(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            unlink(e->d_name);
     closedir(d);
     fuzz_write_file("BIN_FILE", scratch().bin_file);
     fuzz_write_file("tvhelp.txt", scratch().help_text);
@@ -177,8 +180,8 @@ struct SavedRange {
 
 // A save of range may change these bytes of the image, which held before
 // when the save began.
-FUZZ_NO_COVERAGE std::vector<bool> reach_of(const SavedRange& range, const std::vector<uint8_t>& before,
-                           bool partitioned) {
+FUZZ_NO_COVERAGE std::vector<bool> reach_of(const SavedRange& range,
+                                            const std::vector<uint8_t>& before, bool partitioned) {
     std::vector<bool> may(before.size(), false);
     if (range.drive != 0 || range.start < -1 || range.length <= 0) return may;
     uint64_t volume_first = 0, volume_sectors = image_sectors;
@@ -207,7 +210,8 @@ FUZZ_NO_COVERAGE std::vector<bool> reach_of(const SavedRange& range, const std::
     return may;
 }
 
-FUZZ_NO_COVERAGE void check_save(const SavedRange& range, std::vector<uint8_t>& before, bool partitioned) {
+FUZZ_NO_COVERAGE void check_save(const SavedRange& range, std::vector<uint8_t>& before,
+                                 bool partitioned) {
     const std::vector<uint8_t> after = fuzz_read_file(scratch().image);
     FUZZ_CHECK(after.size() == before.size());
     const std::vector<bool> may = reach_of(range, before, partitioned);
@@ -274,7 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check_at_wait(buffer);
             con_gotoxy(ed.cur_x + 1, ed.cur_y + 1);
             const int key = getkey();
-            if (key == 'w' || key == 'W') saving = SavedRange{ed.disk_drive, ed.start_sector, ed.data_len};
+            if (key == 'w' || key == 'W')
+                saving = SavedRange{ed.disk_drive, ed.start_sector, ed.data_len};
             going = dispatch_key(key);
             if (saving) check_save(*saving, image, partitioned);
             saving.reset();

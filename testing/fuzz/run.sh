@@ -45,7 +45,8 @@ for source in testing/fuzz/*_fuzz.cpp; do
     while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n; done
     (
         "$bin_dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -print_final_stats=1 -artifact_prefix="$crash_dir/$name-" "$work" >"$scratch/$name.log" 2>&1
+            -print_final_stats=1 -artifact_prefix="$crash_dir/$name-" "$work" \
+            >"$scratch/$name.log" 2>&1
         echo $? >"$scratch/$name.status"
     ) &
     targets+=("$target")
@@ -58,8 +59,8 @@ for target in "${targets[@]}"; do
     status=$(cat "$scratch/$name.status")
     echo "== $target, $seconds s"
     # A target's own notes start with its name.
-    grep -E "^($target: |stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb):)" "$log" |
-        sed 's/^/   /'
+    stats='number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb'
+    grep -E "^($target: |stat::($stats):)" "$log" | sed 's/^/   /'
     if [ "$status" -ne 0 ]; then
         echo "$target: FAILED (exit $status)" >&2
         tail -n 60 "$log" >&2
