@@ -156,8 +156,7 @@ void transfer(std::vector<uint8_t>& model, int drive, const DriveMap& map, bool 
     const uint64_t room = count < sectors + 1 ? count : sectors + 1;
     const uint8_t canary = static_cast<uint8_t>(0xC3 + index);
     std::vector<uint8_t> buffer(room * sector_bytes, canary);
-    if (write)
-        fill(buffer, static_cast<uint8_t>(0x80 + index));
+    if (write) fill(buffer, static_cast<uint8_t>(0x80 + index));
     const std::vector<uint8_t> written = buffer;
 
     errno = EDOM;

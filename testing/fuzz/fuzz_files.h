@@ -24,7 +24,7 @@ inline int fuzz_remove_entry(const char* path, const struct stat*, int, struct F
     return std::remove(path);
 }
 
-// The directory, made at the first call: prefix and the process id.
+// The directory, made at the first call: prefix and a suffix of its own.
 inline const std::string& fuzz_scratch_dir(const char* prefix) {
     std::string& path = fuzz_scratch_path();
     if (!path.empty()) return path;

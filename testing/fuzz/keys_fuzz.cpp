@@ -13,12 +13,12 @@
 // starts as trelvox does and runs the command loop until the script ends (the
 // program waits for a key no one gives) or q is answered yes; then every
 // record goes back to its start values for the next input.
-// Whatever the keys: no crash, no access outside the edit buffer, every
-// command closes the windows it opened, the cursor and page stay on the page,
-// and a save changes no byte of the image outside the range it saves (for
-// sector -1, the master boot sector and the logical sectors after it, where
-// the partition table on the disk put them when the save began); no other
-// command changes the image at all.
+// Whatever the keys: no crash, no access past the end of the edit buffer,
+// every command closes the windows it opened, the cursor stays inside the
+// buffer, and a save changes no byte of the image outside the range it saves
+// (for sector -1, the master boot sector and the logical sectors after it,
+// where the partition table on the disk put them when the save began); no
+// other command changes the image at all.
 #include "core/command_loop.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
