@@ -3,6 +3,7 @@
 // (character, scan code) pairs, the speaker as the terminal bell.
 #pragma once
 #include "pc/console_device.h"
+#include "pc/terminal_keys.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -47,6 +48,9 @@ class TerminalDevice : public ConsoleDevice {
     void forget_screen();
     bool follow_size();
     void redraw_all();
+    // One character from the terminal; false when none came within
+    // timeout_ms (a negative timeout waits).
+    bool next_char(int timeout_ms, int* code);
 
     struct screen* screen_ = nullptr;
     FILE* out_ = nullptr;
@@ -63,4 +67,5 @@ class TerminalDevice : public ConsoleDevice {
     int cursor_col_ = -1, cursor_row_ = -1;
     std::vector<uint8_t> cells_;   // the picture asked for, 25 rows of columns_ cells
     std::vector<uint32_t> shadow_; // what the terminal holds, per terminal column
+    TerminalKeyDecoder keys_;
 };
