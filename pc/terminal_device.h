@@ -20,8 +20,11 @@ class TerminalDevice : public ConsoleDevice {
     // Takes over the terminal behind in and out (raw keys, the alternate
     // screen) until destroyed. The terminal type comes from TERM, the
     // character set from the locale (LC_CTYPE is set from the environment
-    // here). Throws TerminalError when the terminal cannot be used. One
-    // device at a time.
+    // here). Throws TerminalError, naming the type, when it is unknown or
+    // cannot place the cursor; nothing has been sent then. While the device
+    // lives, a signal that ends the process gives the terminal back first,
+    // and a write past the file size limit fails with EFBIG instead of
+    // ending the process. One device at a time.
     TerminalDevice(FILE* in, FILE* out);
     ~TerminalDevice() override;
     TerminalDevice(const TerminalDevice&) = delete;

@@ -4,9 +4,9 @@
 // or '~' (ECMA-48's control sequence and VT100's single shift); xterm, the
 // VT220, rxvt, screen, tmux and the Linux console differ in the details, and
 // TERM often names another terminal than the one in use (xterm's name inside
-// tmux or over ssh), so every common form is known here and the terminal's
-// own description only adds to them. Nothing here talks to the terminal, so
-// every key can be checked without one.
+// tmux or over ssh), so every common form is known here; the terminal's own
+// description adds to them and goes first where the two differ. Nothing here
+// talks to the terminal, so every key can be checked without one.
 #include "pc/terminal_keys.h"
 
 #include "pc/cp437.h"
