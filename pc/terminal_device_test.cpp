@@ -338,6 +338,23 @@ TEST_F(TerminalDeviceTest, ToneRingsTheBellOncePerTone) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 2);
 }
 
+// Waits for a child that runs a device on the pty, reading what it sends.
+// (A thread of the parent would be a hazard: the child of a fork gets a copy
+// of any lock that thread held.)
+int wait_draining(pid_t child, int master, std::string* sent) {
+    int status = 0;
+    char buf[4096];
+    for (;;) {
+        struct pollfd p {master, POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) sent->append(buf, size_t(n));
+        } else if (waitpid(child, &status, WNOHANG) == child) {
+            return status;
+        }
+    }
+}
+
 // A signal that ends the process still gives the terminal back, and the
 // process then ends by that signal.
 struct SignalCase {
@@ -376,18 +393,8 @@ TEST_P(TerminalDeviceSignal, TerminalRestored) {
         raise(c.sig);
         _exit(0);
     }
-    int status = 0;
     std::string sent;
-    char buf[4096];
-    for (;;) {
-        struct pollfd p {pty.master, POLLIN, 0};
-        if (poll(&p, 1, 200) > 0) {
-            ssize_t n = read(pty.master, buf, sizeof buf);
-            if (n > 0) sent.append(buf, size_t(n));
-        } else if (waitpid(child, &status, WNOHANG) == child) {
-            break;
-        }
-    }
+    int status = wait_draining(child, pty.master, &sent);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.sig);
     EXPECT_NE(sent.find("\x1b[?1049l"), std::string::npos);
@@ -410,7 +417,6 @@ INSTANTIATE_TEST_SUITE_P(
 // Past the file size limit a write fails with EFBIG; the process goes on.
 TEST(TerminalDeviceFileSize, WritePastTheLimitFails) {
     Pty pty(25, 80, "C.UTF-8");
-    Capture capture(pty.master);
     std::string path = testing::TempDir() + "fsize_" + std::to_string(getpid());
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -424,8 +430,8 @@ TEST(TerminalDeviceFileSize, WritePastTheLimitFails) {
         ssize_t second = write(fd, block, sizeof block);
         _exit(first == 1024 && second == -1 && errno == EFBIG ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string sent;
+    int status = wait_draining(child, pty.master, &sent);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     unlink(path.c_str());
