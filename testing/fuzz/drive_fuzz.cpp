@@ -55,7 +55,7 @@ FUZZ_NO_COVERAGE void fill(std::vector<uint8_t>& bytes, uint8_t write) {
 }
 
 // What the harness expects of a DRIVE_ value, worked out on its own.
-DriveMap expected_named(int drive, bool set, const std::string& value) {
+DriveMap expected_drive(int drive, bool set, const std::string& value) {
     DriveMap m;
     std::string path = set ? value : std::string();
     if (path.empty()) {
@@ -73,16 +73,12 @@ DriveMap expected_named(int drive, bool set, const std::string& value) {
 }
 
 void check_drive_map(int drive, bool set, const std::string& value) {
-    const DriveMap want = expected_named(drive, set, value);
-    const DriveMap named = drive_map_named(drive);
-    FUZZ_CHECK(named.kind == want.kind);
+    const DriveMap want = expected_drive(drive, set, value);
+    const DriveMap mapped = drive_map(drive);
     if (want.kind == DriveKind::none) {
-        FUZZ_CHECK(drive_map(drive).kind == DriveKind::none);
+        FUZZ_CHECK(mapped.kind == DriveKind::none);
         return;
     }
-    FUZZ_CHECK(named.path == want.path && named.partition == want.partition);
-
-    const DriveMap mapped = drive_map(drive);
     FUZZ_CHECK(mapped.path == want.path && mapped.partition == want.partition);
     struct stat st;
     if (stat(want.path.c_str(), &st) != 0)
@@ -227,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setenv(var, value.c_str(), 1);
     const bool set = !unset && !empty;
     check_drive_map(drive, set, value);
-    FUZZ_CHECK(drive_map_named(-1 - choice).kind == DriveKind::none);
+    FUZZ_CHECK(drive_map(-1 - choice).kind == DriveKind::none);
     FUZZ_CHECK(drive_map(26 + choice).kind == DriveKind::none);
 
     // An unset A: or B: is a real floppy drive: no transfer there. A path
@@ -236,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool floppy = !set && drive <= 1;
     const bool climbs = directory && tail.find('/') != std::string::npos;
     if (!floppy && !climbs) {
-        const DriveMap map = drive_map_named(drive);
+        const DriveMap map = drive_map(drive);
         const bool names_image = set && !directory && map.path == scratch().image;
         for (int i = 0; i < 4 && in.left > 0; i++) transfer(image, drive, map, names_image, in, i);
     }
