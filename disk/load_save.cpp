@@ -36,7 +36,7 @@ void open_window(const char* title, const char* done_label) {
     win_printf("  Start sector: %li\n", static_cast<long>(ed.start_sector));
     win_printf("  Length (bytes): %li\n", static_cast<long>(ed.data_len));
     win_puts(done_label);
-    // On the screen at once: the progress alone shows only now and then.
+    // On the screen before the image is opened.
     con_show();
 }
 
@@ -48,6 +48,7 @@ void show_progress(int32_t offset, int16_t& last_shown, int16_t column) {
     last_shown = percent;
     win_gotoxy(column, 4);
     win_printf("%3i%%", percent);
+    con_show();
 }
 
 // Moves count sectors between buffer and the sectors that hold the range's
