@@ -67,9 +67,9 @@ class FileToolsTest : public HeadlessTest {
         HeadlessTest::SetUp();
         console_device_set(&watch);
         fs::current_path(dir);
-        // No installed help file unless a test puts one somewhere.
-        no_install_dir = (dir / "not-installed").string();
-        help_install_dir_set(no_install_dir.c_str());
+        // No help file but the one a test puts in the current directory or names.
+        no_help_dir = (dir / "no-help-here").string();
+        help_dir_set(no_help_dir.c_str());
     }
 
     void write_file(const fs::path& name, const std::string& bytes) {
@@ -85,5 +85,5 @@ class FileToolsTest : public HeadlessTest {
     PictureKeepingDevice watch{dev};
     TempDir scratch{"trelvox-tools"};
     const fs::path dir = scratch.path;
-    std::string no_install_dir;
+    std::string no_help_dir;
 };

@@ -7,6 +7,7 @@
 #include "pc/dos_version.h"
 #include "pc/far_memory.h"
 #include "pc/fault.h"
+#include "pc/image_cache.h"
 #include "testing/pc_test_images.h"
 
 #include <cstdlib>
@@ -70,6 +71,10 @@ std::map<std::string, std::string> pc_state_snapshot() {
         if (const char* v = std::getenv(var.c_str())) drives += var + "=" + v + " ";
     }
     s["drives"] = drives.empty() ? "none named" : drives;
+    std::string records;
+    for (int drive = 0; drive < 26; drive++)
+        if (image_cache_find(drive) != nullptr) records += std::string(1, char('A' + drive)) + ": ";
+    s["drives' disks"] = records.empty() ? "none worked out" : records;
     s["current directory"] = fs::current_path().string();
     s["open files"] = open_files();
 

@@ -6,9 +6,9 @@
 #include <string>
 
 // No console device and no critical-error handler, DOS 7, the whole far
-// memory, no fault planned and none counted, no image file held open, no
-// drive named (every DRIVE_<letter> unset), and the current directory the
-// test program started in.
+// memory, no fault planned and none counted, no image file held open and no
+// drive's disk worked out, no drive named (every DRIVE_<letter> unset), and
+// the current directory the test program started in.
 void pc_state_reset();
 
 // Each record of pc/ described as text, record name to description, so that

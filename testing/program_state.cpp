@@ -80,7 +80,7 @@ void program_state_reset() {
     std::memset(screen_cells, 0, sizeof screen_cells);
     saved_screen = SavedScreen{};
     sector_observer_set(nullptr);
-    help_install_dir_set(nullptr);
+    help_dir_set(nullptr);
 }
 
 void program_state_start(ConsoleDevice* device) {

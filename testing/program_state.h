@@ -10,7 +10,7 @@
 // The records of pc/ (pc_state_reset), the editor state with no edit buffer
 // (a far block left there is freed), the window stack, the console with its
 // cell array, the screen saved at start-up, no sector observer, and the help
-// file looked for where the build installs it.
+// file looked for in the program's own places.
 void program_state_reset();
 
 // The same, then the blank screen of a PC just switched on (mode 3) on

@@ -54,7 +54,7 @@ TEST(ProgramState, ResetPutsBackEveryRecordAsAFreshProgramHasIt) {
     // Every record changed: the help file's place first, where a look shows it.
     std::filesystem::current_path(images.path_of(""));
     const std::string share = images.path_of("share");
-    help_install_dir_set(share.c_str());
+    help_dir_set(share.c_str());
     ASSERT_TRUE(help_shows("from the test's place"));
 
     HeadlessDevice dev;
@@ -104,7 +104,7 @@ TEST(ProgramState, ResetPutsBackEveryRecordAsAFreshProgramHasIt) {
     for (const auto& [record, value] : fresh) EXPECT_EQ(after.at(record), value) << record;
 
     // The two records no look reaches, by their effect: a transfer reaches
-    // no observer, and the help file is looked for where the build installs it.
+    // no observer, and the help file is looked for in the program's own places.
     observed.clear();
     set_drive(0, images.path_of("a.img"));
     EXPECT_EQ(sector_read(0, 1, 0, sector), 0);

@@ -3,7 +3,8 @@
 // 2 is a viewer over the help text file, 18 lines at a time, with ten
 // bookmarks on the digit keys and PgUp and PgDn stepping through them. The
 // text is read afresh at every call: from tvhelp.txt in the current directory
-// when there is one, else from the copy installed with the program.
+// when there is one, else from the copy beside the program, else from the
+// one installed with it.
 #include "tools/help_screens.h"
 
 #include "core/editor_state.h"
@@ -11,6 +12,7 @@
 #include "core/version.h"
 #include "disk/error_box.h"
 #include "pc/dos_file.h"
+#include "pc/program_path.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
@@ -18,10 +20,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char* install_dir = nullptr;
+const char* help_dir = nullptr;
 
 long clamp(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -46,14 +49,27 @@ void put_value_glyph(int col, int row, uint8_t value) {
     else put_glyph(col, row, value, -1);
 }
 
+// The help text of the current directory, else the program's own: a copy
+// beside the program (where a build leaves it), else the installed one. A
+// tvhelp.txt that is there but cannot be read is reported, not passed over.
 DosFile* open_help_file() {
     DosFile* f = dos_fopen("tvhelp.txt", "rt");
     if (f != nullptr) return f;
     int first_error = errno;
-    std::string installed = std::string(install_dir ? install_dir : trelvox_help_dir()) + "/tvhelp.txt";
-    f = dos_fopen(installed.c_str(), "rt");
-    if (f == nullptr) errno = first_error;
-    return f;
+    if (first_error != ENOENT) return nullptr;
+    std::vector<std::string> dirs;
+    if (help_dir != nullptr) {
+        dirs = {help_dir};
+    } else {
+        dirs = {program_directory(), trelvox_help_dir()};
+    }
+    for (const std::string& dir : dirs) {
+        if (dir.empty()) continue;
+        f = dos_fopen((dir + "/tvhelp.txt").c_str(), "rt");
+        if (f != nullptr) return f;
+    }
+    errno = first_error;
+    return nullptr;
 }
 
 void show_page(const HelpText& text, int16_t first_line) {
@@ -93,7 +109,7 @@ void help_viewer(const HelpText& text) {
 
 } // namespace
 
-void help_install_dir_set(const char* dir) { install_dir = dir; }
+void help_dir_set(const char* dir) { help_dir = dir; }
 
 void read_help(DosFile* f, HelpText& text) {
     text = HelpText{};
@@ -142,7 +158,12 @@ void show_help() {
     if (pos >= ed.data_len) put_glyph(44, 11, '-', 0x12);
     else put_value_glyph(44, 11, static_cast<uint8_t>(under));
     win_printf("  Total length   : %li\n", static_cast<long>(ed.data_len));
-    win_printf("  Drive          : %c\n", 'A' + ed.disk_drive);
+    // The drive's letter goes into its cell as it is: a drive key that was no
+    // letter leaves any byte there, a 0 or a line end among them, which the
+    // formatter would take for the end of the text or a line break.
+    win_puts("  Drive          : ");
+    win_rawputc(static_cast<uint8_t>('A' + ed.disk_drive), con_query().attr);
+    win_puts("\n");
     win_printf("  Starting sector: %li\n", static_cast<long>(ed.start_sector));
     win_puts("\n  Press H for more help\n");
 
