@@ -1,8 +1,8 @@
 #include "pc/crit_hook.h"
 #include "pc/dos_file.h"
 #include "pc/fault.h"
-#include "pc/test_fifo.h"
 #include "testing/pc_state.h"
+#include "testing/pc_test_fifo.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>

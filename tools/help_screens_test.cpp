@@ -4,10 +4,10 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "pc/dos_file.h"
-#include "pc/test_fifo.h"
 #include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
+#include "testing/pc_test_fifo.h"
 #include "ui/window_stack.h"
 
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include "core/page_view.h"
 #include "disk/crit_error.h"
 #include "pc/fault.h"
-#include "pc/test_fifo.h"
 #include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
+#include "testing/pc_test_fifo.h"
 #include "ui/window_stack.h"
 
 #include <algorithm>
