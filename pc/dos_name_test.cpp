@@ -1,6 +1,9 @@
 // DOS names on the host: where "." and ".." lead under a drive letter.
 #include "pc/dos_name.h"
 
+#include "testing/pc_state.h"
+#include "testing/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,25 +18,22 @@ namespace {
 class DosNameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/dosnameXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        pc_state_reset();
         drive = dir / "drive";
         fs::create_directories(drive / "Sub");
         std::ofstream(dir / "outside.txt") << "out";
         std::ofstream(drive / "in.txt") << "in";
         setenv("DRIVE_E", drive.c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("DRIVE_E");
-        fs::remove_all(dir);
-    }
+    void TearDown() override { pc_state_reset(); }
     static std::string resolved(const std::string& name) {
         DosName out;
         int err = dos_resolve_name(name.c_str(), out);
         return err == 0 ? out.path : "<" + std::to_string(err) + ">";
     }
-    fs::path dir, drive;
+    TempDir scratch{"dosname"};
+    const fs::path dir = scratch.path;
+    fs::path drive;
 };
 
 // The root of a drive has no parent: ".." there stays at the root, so no

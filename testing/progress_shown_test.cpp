@@ -5,10 +5,9 @@
 // the number of opens, reads and writes the stand-ins had made by then.
 #include "core/editor_state.h"
 #include "disk/load_save.h"
-#include "pc/dos_disk_reset.h"
 #include "pc/fault.h"
-#include "testing/pc_test_images.h"
 #include "testing/headless_fixture.h"
+#include "testing/pc_test_images.h"
 #include "tools/import_export.h"
 #include "ui/console.h"
 
@@ -83,14 +82,7 @@ class ProgressShownTest : public HeadlessTest {
         HeadlessTest::SetUp();
         console_device_set(&pictures);
         set_drive(0, images.make_image("a.img", 400));
-        old_cwd = fs::current_path();
         fs::current_path(images.path_of(""));
-    }
-    void TearDown() override {
-        dos_disk_reset();
-        fs::current_path(old_cwd);
-        clear_drives();
-        HeadlessTest::TearDown();
     }
 
     void run(const Case& c) {
@@ -128,7 +120,6 @@ class ProgressShownTest : public HeadlessTest {
 
     ImageDir images;
     PictureDevice pictures{dev};
-    fs::path old_cwd;
 };
 
 // The window is on the screen before the image or the file is opened, and

@@ -324,7 +324,6 @@ TEST_F(BrowserTest, LongMaskIsCutAtTheWindowsEdge) {
             keys({K_F2});
             type(m, true);
         }
-        window_stack_reset();
         browse_and_stop(c.given);
         EXPECT_EQ(row_text(7, 10, 38), "|              | Directory : ") << what;
         EXPECT_EQ(row_text(7, 39, 69), c.shown) << what;

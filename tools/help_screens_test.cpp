@@ -99,9 +99,8 @@ TEST_F(HelpTest, DriveThatIsNoLetterKeepsTheLayout) {
     } cases[] = {{0, 'A'}, {-65, 0}, {-55, 10}, {-52, 13}, {-37, 28}, {-128, 0xC1}, {127, 0xC0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.drive));
-        window_stack_reset();
         ed.disk_drive = c.drive;
-        EXPECT_THROW(show_help(), KeyScriptEmpty);
+        run_until_key_wait(show_help);
         EXPECT_EQ(row_text(13, 25, 43), "  Drive          : ");
         EXPECT_EQ(ch_at(44, 13), c.ch);
         EXPECT_EQ(attr_at(44, 13), 0x17);
