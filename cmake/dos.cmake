@@ -1,0 +1,45 @@
+# The DOS build: TRELVOX.COM and ROOTSORT.COM from the same rooms as the
+# Linux programs, over the DOS services and the small C runtime of pc/dos/.
+# Included by the top-level CMakeLists.txt when the DOS toolchain file is in
+# use; nothing of the Linux build (curses, the tests) takes part.
+
+enable_language(ASM)
+add_compile_options(-Wall -Wextra)
+set(DOS_DIR ${CMAKE_SOURCE_DIR}/pc/dos)
+
+# The runtime both programs link: start-up, the C library's pieces, C++
+# support, and the interrupt call.
+add_library(dos_runtime STATIC
+  ${DOS_DIR}/interrupt.S
+  ${DOS_DIR}/start.cpp
+  ${DOS_DIR}/string.cpp
+  ${DOS_DIR}/stdio.cpp
+  ${DOS_DIR}/stdlib.cpp
+  ${DOS_DIR}/cxx_support.cpp
+  ${DOS_DIR}/format.cpp
+  ${DOS_DIR}/decimal_text.cpp
+  ${DOS_DIR}/error_text.cpp
+  ${DOS_DIR}/near_heap.cpp
+  ${DOS_DIR}/sort.cpp)
+target_include_directories(dos_runtime SYSTEM PUBLIC ${DOS_DIR}/include)
+target_include_directories(dos_runtime PUBLIC ${CMAKE_SOURCE_DIR})
+
+# A .COM program: crt0's start first, then the objects given.
+function(dos_program name)
+  add_executable(${name} ${DOS_DIR}/crt0.S ${ARGN})
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${DOS_DIR}/com.ld)
+  target_link_libraries(${name} PRIVATE dos_runtime)
+  target_link_options(${name} PRIVATE -T ${DOS_DIR}/com.ld -Map=${name}.map)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/${name}.COM
+    COMMENT "Writing ${name}.COM")
+endfunction()
+
+# rootsort: its own room for the directory, and DOS's absolute disk calls
+# for drive A:.
+dos_program(ROOTSORT
+  rootsort/dos/main.cpp
+  rootsort/dos/floppy_sectors.cpp
+  rootsort/root_dir.cpp
+  rootsort/boot_sector.cpp)
+target_include_directories(ROOTSORT PRIVATE ${CMAKE_SOURCE_DIR}/rootsort)
