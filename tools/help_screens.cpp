@@ -16,8 +16,8 @@
 #include "ui/window_text.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -50,8 +50,10 @@ DosFile* open_help_file() {
     DosFile* f = dos_fopen("tvhelp.txt", "rt");
     if (f != nullptr) return f;
     int first_error = errno;
-    std::string installed = std::string(install_dir ? install_dir : trelvox_help_dir()) + "/tvhelp.txt";
-    f = dos_fopen(installed.c_str(), "rt");
+    char installed[320];
+    std::snprintf(installed, sizeof installed, "%s/tvhelp.txt",
+                  install_dir ? install_dir : trelvox_help_dir());
+    f = dos_fopen(installed, "rt");
     if (f == nullptr) errno = first_error;
     return f;
 }
