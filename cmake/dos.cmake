@@ -43,3 +43,30 @@ dos_program(ROOTSORT
   rootsort/root_dir.cpp
   rootsort/boot_sector.cpp)
 target_include_directories(ROOTSORT PRIVATE ${CMAKE_SOURCE_DIR}/rootsort)
+
+# trelvox: every room of core/, ui/, disk/ and tools/, the PC's own services
+# beneath the pc/ headers, and the pc/ sources that hold nothing of Linux.
+file(GLOB TRELVOX_ROOMS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp
+  ${CMAKE_SOURCE_DIR}/disk/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp)
+list(FILTER TRELVOX_ROOMS EXCLUDE REGEX "(_test|/main)\\.cpp$")
+dos_program(TRELVOX
+  ${TRELVOX_ROOMS}
+  pc/console_device.cpp
+  pc/path_split.cpp
+  ${DOS_DIR}/crit_entry.S
+  ${DOS_DIR}/pc_console.cpp
+  ${DOS_DIR}/crit_hook.cpp
+  ${DOS_DIR}/bios_disk.cpp
+  ${DOS_DIR}/dos_absolute_disk.cpp
+  ${DOS_DIR}/dos_version.cpp
+  ${DOS_DIR}/dos_disk_reset.cpp
+  ${DOS_DIR}/dos_file.cpp
+  ${DOS_DIR}/dos_find.cpp
+  ${DOS_DIR}/far_memory.cpp
+  ${DOS_DIR}/far_file.cpp
+  ${DOS_DIR}/program_path.cpp)
+target_include_directories(TRELVOX PRIVATE ${DOS_DIR})
+# The help text is looked for in the current directory, then beside the program.
+target_compile_definitions(TRELVOX PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
+  TRELVOX_HELP_RELDIR="." TRELVOX_HELP_DIR=".")

@@ -44,4 +44,5 @@ SECTIONS
     }
 }
 ASSERT(__text_end <= 0x10000, "the code does not fit its 64 KB segment")
-ASSERT(__heap_start <= 0xC000, "the data leave too little of their segment for the heap and the stack")
+/* The stack keeps the top 36 KB of the data segment (see stdlib.cpp). */
+ASSERT(__heap_start <= 0x6000, "the data leave too little of their segment for the heap")

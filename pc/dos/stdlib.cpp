@@ -17,8 +17,9 @@ extern uint8_t __heap_start[];
 }
 
 namespace {
-// The stack keeps this much of the top of the data segment.
-constexpr uint32_t stack_reserve = 0x6000;
+// The stack keeps this much of the top of the data segment: the save's
+// transfer buffer of 32 KB lies on it, and the help text's table of 19 KB.
+constexpr uint32_t stack_reserve = 0x9000;
 constexpr uint32_t segment_top = 0xFFF0;
 
 NearHeap heap;
