@@ -32,12 +32,12 @@ _start:
     // The 32-bit stack pointer of the compiled code, with its high half 0.
     movl $0xFFF0, %esp
     sti
-    movw %cs, dos_psp_segment
     movw $__bss_start, %di
     movw $__bss_end, %cx
     subw %di, %cx
     xorb %al, %al
     rep stosb
+    movw %cs, dos_psp_segment
     // Shrink the block to the code and the data segment: ES is the PSP.
     pushw %es
     movw %cs, %ax
