@@ -15,8 +15,9 @@ file(GLOB DOS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/dos/*.c
 add_executable(dos_tests ${DOS_TEST_SOURCES})
 add_dependencies(dos_tests dos_programs)
 target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(dos_tests PRIVATE GTest::gtest GTest::gtest_main)
-target_compile_definitions(dos_tests PRIVATE
+# The golden screens are drawn by the rooms themselves on the headless device.
+target_link_libraries(dos_tests PRIVATE trelvox_rooms GTest::gtest GTest::gtest_main)
+target_compile_definitions(dos_tests PRIVATE _GNU_SOURCE
   TRELVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVOX_DOS_BUILD_DIR="${DOS_BUILD_DIR}")
 gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
 

@@ -81,7 +81,7 @@ int mtools(const std::string& tool, const std::string& image, const std::string&
 std::string put_file(const std::string& image, const std::string& host_file,
                      const std::string& dos_path) {
     std::string out;
-    if (mtools("mcopy", image, "-o " + quoted(host_file) + " " + quoted(dos_path), &out) != 0)
+    if (mtools("mcopy", image, "-o -m " + quoted(host_file) + " " + quoted(dos_path), &out) != 0)
         return "mcopy " + host_file + ": " + out;
     return "";
 }

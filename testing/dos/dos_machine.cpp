@@ -196,14 +196,32 @@ std::string DosMachine::monitor(const std::string& command) {
     return out;
 }
 
-std::vector<uint8_t> DosMachine::screen_cells() {
-    const std::string file = dir_ + "/screen" + std::to_string(dumps_++ % 2) + ".bin";
+std::vector<uint8_t> DosMachine::memory(uint32_t address, uint32_t count) {
+    const std::string file = dir_ + "/memory" + std::to_string(dumps_++ % 2) + ".bin";
     std::remove(file.c_str());
-    monitor("pmemsave 0xb8000 4000 \"" + file + "\"");
+    monitor("pmemsave " + std::to_string(address) + " " + std::to_string(count) + " \"" + file + "\"");
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> cells((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    cells.resize(4000);
-    return cells;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(count);
+    return bytes;
+}
+
+std::vector<uint8_t> DosMachine::screen_cells() { return memory(0xB8000, 4000); }
+
+std::pair<int, int> DosMachine::cursor() {
+    std::vector<uint8_t> at = memory(0x450, 2);
+    return {at[0], at[1]};
+}
+
+std::vector<uint8_t> DosMachine::settled_cells(int quiet_ms) {
+    std::vector<uint8_t> last = screen_cells();
+    for (int i = 0; i < 50; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+        std::vector<uint8_t> now = screen_cells();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
 }
 
 std::vector<std::string> DosMachine::screen_rows() {
@@ -224,6 +242,24 @@ bool DosMachine::wait_for(const std::string& text, int timeout_ms) {
     const auto start = Clock::now();
     for (;;) {
         if (screen_text().find(text) != std::string::npos) return true;
+        if (elapsed_ms(start) > timeout_ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool DosMachine::wait_gone(const std::string& text, int timeout_ms) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (screen_text().find(text) == std::string::npos) return true;
+        if (elapsed_ms(start) > timeout_ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool DosMachine::wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (screen_cells() == cells) return true;
         if (elapsed_ms(start) > timeout_ms) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

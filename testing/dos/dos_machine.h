@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where the FreeDOS boot floppy is: TRELVOX_FREEDOS_IMAGE when set, else
@@ -52,8 +53,18 @@ class DosMachine {
     // Its 25 rows of characters, each 80 bytes long.
     std::vector<std::string> screen_rows();
     std::string screen_text(); // the rows joined by line feeds
-    // Waits until the screen shows text; false after timeout_ms.
+    // The BIOS's cursor of page 0 (0040:0050): column and row, 0-based.
+    std::pair<int, int> cursor();
+    // Physical memory: count bytes from address.
+    std::vector<uint8_t> memory(uint32_t address, uint32_t count);
+    // Waits until the screen shows text (or no longer shows it); false
+    // after timeout_ms.
     bool wait_for(const std::string& text, int timeout_ms = 20000);
+    bool wait_gone(const std::string& text, int timeout_ms = 20000);
+    // Waits until the screen holds exactly these cells.
+    bool wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms = 30000);
+    // Waits until two looks at the screen, quiet_ms apart, see the same cells.
+    std::vector<uint8_t> settled_cells(int quiet_ms = 300);
 
     // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2").
     void key(const std::string& name);
