@@ -70,3 +70,13 @@ target_include_directories(TRELVOX PRIVATE ${DOS_DIR})
 # The help text is looked for in the current directory, then beside the program.
 target_compile_definitions(TRELVOX PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
   TRELVOX_HELP_RELDIR="." TRELVOX_HELP_DIR=".")
+
+# The DOS benchmark: the page change and the search against plain loops.
+# It links the rooms it times and the PC console.
+dos_program(TVBENCH
+  bench/dos/tvbench.cpp
+  core/editor_state.cpp core/page_view.cpp ui/console.cpp
+  pc/console_device.cpp
+  ${DOS_DIR}/pc_console.cpp
+  ${DOS_DIR}/far_memory.cpp)
+target_include_directories(TVBENCH PRIVATE ${DOS_DIR})
