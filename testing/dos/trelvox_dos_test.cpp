@@ -234,7 +234,8 @@ class TrelvoxFilesDos : public TrelvoxDos {
 };
 
 TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
-    make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "TRELVOX C 0 2048", "ECHO DONE-MARK"});
+    // With BREAK ON, DOS looks for Ctrl+C and Ctrl+Break at every call.
+    make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "BREAK ON", "TRELVOX C 0 2048", "ECHO DONE-MARK"});
     extra_files();
     const size_t volume = hard_disk_partition_start * 512;
     std::vector<uint8_t> disk = file_bytes(hard_disk);
@@ -243,6 +244,10 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     boot();
     ASSERT_TRUE(machine->wait_for_cells(golden_page(buffer))) << machine->screen_text();
 
+    // Ctrl+C and Ctrl+Break, met by the DOS calls of the browser's search,
+    // do not end the program.
+    machine->key("ctrl-c");
+    machine->key("ctrl-pause");
     machine->key("r");
     ASSERT_TRUE(machine->wait_for("Enter file to read from")) << machine->screen_text();
     machine->key("f2");
