@@ -1,7 +1,8 @@
 // The whole program on a terminal, timed from outside, beside the terminal
-// hex editors people use today (hexedit and dhex). Each program runs in an
-// 80 x 25 pseudo-terminal (TERM=xterm-256color, LANG=C.UTF-8) on the same
-// 64,000,000-byte image, and this side reads what it draws:
+// hex editors people use today (hexedit and dhex) and beside a plain read of
+// the same range. Each program runs in an 80 x 25 pseudo-terminal
+// (TERM=xterm-256color, LANG=C.UTF-8) on the same 64,000,000-byte image, and
+// this side reads what it draws:
 //   - start-up: from the fork to the first frame, that is until a text the
 //     frame must hold has been drawn (the marker) and until the last byte
 //     before the output stays quiet for 50 ms (the end; the quiet window
@@ -14,10 +15,18 @@
 // stands on the screen (on a given line, where that matters), however the
 // program drew it: the image carries marker strings of its own on the last
 // line of trelvox's first two pages, and the two other editors show the
-// cursor's offset on their status lines. Every figure is
-// the median of N runs of a fresh process, after one run to warm the page
-// cache. A bare /bin/echo through the same pseudo-terminal gives the floor
-// that fork, exec and this reader add to every start-up.
+// cursor's offset on their status lines.
+//
+// The runs take turns: one run of every program makes a round (in an order
+// shuffled anew each round), and each start follows an idle pause (1.5 s
+// unless --pause says otherwise), so that every program starts on a machine
+// as idle as a user's, and a slow spell falls on all of them alike. Back to back, with no pause, a start
+// finds the memory the last one freed still at hand, which a user's first
+// start does not. Every figure is the median of N rounds, after one round to
+// warm the page cache. A bare /bin/echo through the same pseudo-terminal
+// gives the floor that fork, exec and this reader add to every start-up, and
+// fresh_read (a C program that preads the range in 16 KB pieces into fresh
+// memory) what reading the range costs any program that does it.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -29,11 +38,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +52,9 @@
 
 #ifndef TRELVOX_BINARY
 #define TRELVOX_BINARY "build/release/trelvox"
+#endif
+#ifndef FRESH_READ_BINARY
+#define FRESH_READ_BINARY "build/release/bench/proc/fresh_read"
 #endif
 
 namespace {
@@ -260,12 +274,7 @@ struct Figures {
     size_t start_bytes, pgdn_bytes;
 };
 
-Figures measure(const Tool& tool, int runs) {
-    show_text = show_requested;
-    run_once(tool); // warms the page cache and the program's own files
-    show_text = false;
-    std::vector<Sample> all;
-    for (int i = 0; i < runs; i++) all.push_back(run_once(tool));
+Figures figures_of(const std::vector<Sample>& all) {
     auto med = [&](auto pick) {
         std::vector<double> v;
         for (const Sample& s : all) v.push_back(static_cast<double>(pick(s)));
@@ -284,6 +293,36 @@ Figures measure(const Tool& tool, int runs) {
     f.start_bytes = static_cast<size_t>(med([](const Sample& s) { return s.start.bytes; }));
     f.pgdn_bytes = static_cast<size_t>(med([](const Sample& s) { return s.pgdn.bytes; }));
     return f;
+}
+
+void idle(double seconds) {
+    if (seconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// One warm-up run of every tool, then `runs` rounds in which each tool runs
+// once after an idle pause. Each round takes the tools in an order of its
+// own, shuffled from a fixed seed: what a start costs depends on what ran
+// before it (memory freed a moment ago is at hand, memory long free may
+// have been handed back to a virtual machine's host), so no tool always
+// follows the same one. The samples, by tool.
+std::vector<std::vector<Sample>> measure_all(const std::vector<Tool>& tools, int runs,
+                                             double pause) {
+    show_text = show_requested;
+    for (const Tool& t : tools) run_once(t); // warms the page cache and the program's own files
+    show_text = false;
+    std::vector<std::vector<Sample>> all(tools.size());
+    std::vector<size_t> order(tools.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::mt19937 shuffle(20240601);
+    for (int round = 0; round < runs; round++) {
+        std::shuffle(order.begin(), order.end(), shuffle);
+        for (size_t i : order) {
+            idle(pause);
+            all[i].push_back(run_once(tools[i]));
+        }
+    }
+    return all;
 }
 
 // The image: random bytes (a fixed seed, so every run sees the same disk),
@@ -355,10 +394,14 @@ std::string ratio(double tool, double ours) {
 
 int main(int argc, char** argv) {
     std::string trelvox = TRELVOX_BINARY;
+    std::string fresh_read = FRESH_READ_BINARY;
     int runs = 7;
+    double pause = 1.5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--trelvox") == 0) trelvox = argv[i + 1];
+        else if (std::strcmp(argv[i], "--reference") == 0) fresh_read = argv[i + 1];
         else if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--pause") == 0) pause = std::max(0.0, std::atof(argv[i + 1]));
         else if (std::strcmp(argv[i], "--show") == 0) show_requested = std::strcmp(argv[i + 1], "on") == 0;
     }
     char dir_template[] = "/tmp/pty_bench.XXXXXX";
@@ -370,32 +413,43 @@ int main(int argc, char** argv) {
         write_dhexrc(home);
         const std::string drive = "DRIVE_A=" + image, size = std::to_string(image_size);
 
-        std::vector<Tool> starts = {
+        // The order of the list is that of the first round.
+        std::vector<Tool> tools = {
             start_only("/bin/echo (floor)", {"/bin/echo", "harness-floor"}, {}, {"harness-floor"}),
+            start_only("fresh_read (plain read)", {fresh_read, image, size}, {}, {"fresh-read-done"}),
             start_only("trelvox, no range (splash)", {trelvox}, {drive}, {"Press any key to continue"}),
             start_only("trelvox A 0 2000 (one page)", {trelvox, "A", "0", "2000"}, {drive},
                        {first_mark, 24}),
         };
+        const size_t reference = 1;
         // trelvox: the markers on the last line of its pages; the match is on
         // line 23 of the last page (the typed pattern, in the entry window, is not).
         Tool ours = editor("trelvox A 0 " + size, {trelvox, "A", "0", size}, {drive}, {first_mark, 24},
                            {next_mark, 24}, {"f", pattern}, "\r", {pattern, 23});
         ours.early_marker = {" Loading sectors "};
+        const size_t mine_at = tools.size();
+        tools.push_back(ours);
         // hexedit: Tab for an ASCII search, / for the entry; the status line
         // shows the cursor's offset. dhex: F2 for the search window, S for
         // its hexadecimal field, Enter, then Go; the offset is on the top line.
-        std::vector<Tool> others;
         if (on_path("hexedit"))
-            others.push_back(editor("hexedit", {"hexedit", image}, {}, {"--0x0/0x3D09000--", 24},
-                                    {"--0x180/0x3D09000--", 24}, {"\t", "/", pattern}, "\r",
-                                    {"--0x3D08F9C/0x3D09000--", 24}));
+            tools.push_back(editor("hexedit", {"hexedit", image}, {}, {"--0x0/0x3D09000--", 24},
+                                   {"--0x180/0x3D09000--", 24}, {"\t", "/", pattern}, "\r",
+                                   {"--0x3D08F9C/0x3D09000--", 24}));
         if (on_path("dhex"))
-            others.push_back(editor("dhex", {"dhex", image}, {"HOME=" + home}, {"[       0/ 3D09000]", 0},
-                                    {"[     170/ 3D09000]", 0},
-                                    {"\033OQ", std::string("S") + pattern_hex + "\r"}, "G",
-                                    {"[ 3D08F9C/ 3D09000]", 0}));
+            tools.push_back(editor("dhex", {"dhex", image}, {"HOME=" + home}, {"[       0/ 3D09000]", 0},
+                                   {"[     170/ 3D09000]", 0},
+                                   {"\033OQ", std::string("S") + pattern_hex + "\r"}, "G",
+                                   {"[ 3D08F9C/ 3D09000]", 0}));
 
-        std::printf("Each figure: the median of %d runs, in ms (memory in kB); an 80 x 25 pty.\n\n", runs);
+        const std::vector<std::vector<Sample>> samples = measure_all(tools, runs, pause);
+        std::vector<Figures> figures;
+        for (const auto& s : samples) figures.push_back(figures_of(s));
+        const Figures& mine = figures[mine_at];
+
+        std::printf("Each figure: the median of %d interleaved rounds, each start after an idle pause "
+                    "of %.1f s, in ms (memory in kB); an 80 x 25 pty.\n\n",
+                    runs, pause);
         std::printf("Start-up and resident memory (first frame: the first window drawn; marker: the\n"
                     "frame the program settles on; end: its last byte)\n");
         std::printf("%-30s %11s %10s %10s %8s %10s\n", "program", "first frame", "to marker", "to end", "bytes",
@@ -405,11 +459,20 @@ int main(int argc, char** argv) {
             std::printf("%-30s %11.2f %10.2f %10.2f %8zu %10.0f\n", name.c_str(), first, f.start_marker,
                         f.start_end, f.start_bytes, f.rss_start);
         };
-        for (const Tool& t : starts) start_row(t.name, measure(t, runs));
-        Figures mine = measure(ours, runs);
-        start_row(ours.name, mine);
+        for (size_t i = 0; i <= mine_at; i++) start_row(tools[i].name, figures[i]);
         std::printf("%-30s %11s %10s %10s %8s %10.0f\n", "  the same, after the search", "", "", "", "",
                     mine.rss_search);
+
+        // The 64 MB start against the plain read of its range, round by round.
+        std::vector<double> round_ratios;
+        for (size_t r = 0; r < samples[mine_at].size(); r++)
+            round_ratios.push_back(samples[reference][r].start.marker_ms /
+                                   samples[mine_at][r].start.marker_ms);
+        std::sort(round_ratios.begin(), round_ratios.end());
+        std::printf("\nThe page of a 64,000,000-byte range against fresh_read of it (to marker):\n"
+                    "  fresh_read / trelvox: %.2f (median of the rounds' ratios; lowest %.2f, highest %.2f)\n",
+                    median(round_ratios), round_ratios.front(), round_ratios.back());
+
         std::printf("\nThe same 64,000,000-byte image in each editor (ratio: the tool over trelvox, "
                     "of the time to the end of the output)\n");
         std::printf("%-10s %-22s %10s %10s %8s %8s\n", "tool", "figure", "to marker", "to end", "bytes", "ratio");
@@ -423,8 +486,8 @@ int main(int argc, char** argv) {
             std::printf("%-10s %-22s %10.0f %10.0f %8s %8s\n", name, "VmRSS kB: start/search", f.rss_start,
                         f.rss_search, "", ratio(f.rss_search, mine.rss_search).c_str());
         };
-        rows("trelvox", mine);
-        for (const Tool& t : others) rows(t.name.c_str(), measure(t, runs));
+        for (size_t i = mine_at; i < tools.size(); i++)
+            rows(i == mine_at ? "trelvox" : tools[i].name.c_str(), figures[i]);
         for (const char* name : {"hexedit", "dhex"})
             if (!on_path(name)) std::printf("(%s is not installed: left out)\n", name);
     } catch (const std::exception& e) {

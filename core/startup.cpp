@@ -22,14 +22,16 @@ namespace {
 int saved_columns() { return con_columns(saved_screen.mode); }
 
 // The range named on the command line: a drive letter, a starting sector and
-// a length in bytes. A length the buffer cannot hold is refused here as the
-// disk-range dialog refuses it, so nothing is ever read past the buffer.
+// a length in bytes. The numbers saturate rather than wrap, so an overlong
+// one cannot turn into a sector nobody typed. A length the buffer cannot hold
+// is refused here as the disk-range dialog refuses it, so nothing is ever
+// read past the buffer.
 void take_command_line_range(char** argv) {
     char letter = argv[1][0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
     ed.disk_drive = static_cast<int8_t>(letter - 'A');
-    ed.start_sector = decimal_value(argv[2]);
-    int32_t length = decimal_value(argv[3]);
+    ed.start_sector = decimal_long(argv[2]);
+    const int32_t length = decimal_long(argv[3]);
     if (length < 0 || length > ed.buf_capacity) {
         ed.data_len = 0;
         error_box("Not enough memory for that size");

@@ -5,6 +5,7 @@
 #include "core/getkey.h"
 #include "core/splash.h"
 #include "pc/far_memory.h"
+#include "testing/disk_fixture.h"
 #include "testing/disk_images.h"
 #include "testing/headless_fixture.h"
 #include "ui/console.h"
@@ -122,6 +123,38 @@ TEST_F(StartupTest, CommandLineLengthTheBufferCannotHold) {
         bool beeped = false;
         for (auto& t : dev.tones) beeped |= t.hz == 50;
         EXPECT_TRUE(beeped);
+        shut_down();
+    }
+}
+
+// Numbers past 32 bits saturate: a sector of 2^32 - 1 is no master boot
+// sector but one past the end of the disk, and a length of 2^32 + 512 is no
+// 512 but more than the buffer holds.
+TEST_F(StartupTest, OverlongNumbersLandPastTheDiskOrTheBuffer) {
+    struct {
+        const char* sector;
+        const char* length;
+        int32_t want_sector;
+        const char* message;
+    } cases[] = {
+        {"4294967295", "512", 2147483647, "Error reading disk"},
+        {"99999999999999999999", "1024", 2147483647, "Error reading disk"},
+        {"0", "4294967808", 0, "Not enough memory for that size"},
+    };
+    ImageDir images;
+    set_drive(0, images.make_image("a.img", 2880));
+    KeyWatchingDevice watcher(dev);
+    for (auto& c : cases) {
+        console_device_set(&watcher);
+        watcher.screens_at_keys.clear();
+        std::vector<const char*> args = {"trelvox", "a", c.sector, c.length};
+        keys({' '}); // for the error box
+        ASSERT_TRUE(start_up(4, const_cast<char**>(args.data()), nullptr));
+        EXPECT_EQ(ed.start_sector, c.want_sector) << c.sector;
+        EXPECT_EQ(ed.data_len, 0) << c.sector;
+        ASSERT_EQ(watcher.screens_at_keys.size(), 1u) << c.sector;
+        EXPECT_EQ(window_row(watcher.screens_at_keys[0], 20, 10, 40, 2),
+                  ("  " + std::string(c.message) + std::string(40, ' ')).substr(0, 40));
         shut_down();
     }
 }

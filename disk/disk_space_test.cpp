@@ -4,6 +4,7 @@
 
 #include "core/command_loop.h"
 #include "core/editor_state.h"
+#include "disk/load_save.h"
 #include "testing/disk_fixture.h"
 #include "ui/window_stack.h"
 
@@ -30,6 +31,12 @@ TEST_F(DiskSpaceTest, DriveStartAndLength) {
         {'d', "70000", "100001", "  Enter drive (A-Z) :D", 3, 70000, 777, true},
         {'e', "5", "-1", "  Enter drive (A-Z) :E", 4, 5, 777, true},
         {'1', "12x", "512", "  Enter drive (A-Z) :1", -16, 12, 512, false},
+        // Past 32 bits the numbers saturate: no wrap onto sector -1 or 0, nor
+        // onto a length of 512.
+        {'a', "4294967295", "4294967808", "  Enter drive (A-Z) :A", 0, 2147483647, 777, true},
+        {'a', "-99999999999", "999999999999999", "  Enter drive (A-Z) :A", 0,
+         -2147483647 - 1, 777, true},
+        {'a', "4294967296", "2147483647", "  Enter drive (A-Z) :A", 0, 2147483647, 777, true},
         // An arrow has no character code: drive 0 - 65, and its scan code
         // does not fall into the next line.
         {256 + 0x48, "3", "4", "  Enter drive (A-Z) :.", -65, 3, 4, false},
@@ -60,6 +67,32 @@ TEST_F(DiskSpaceTest, DriveStartAndLength) {
     }
 }
 
+// A sector typed past 32 bits lies past the end of every disk: the load
+// after it fails and reads no sector of the disk.
+TEST_F(DiskSpaceTest, AnOverlongSectorFailsToLoad) {
+    set_drive(0, images.make_image("a.img", 2880));
+    for (const char* sector : {"4294967295", "4294967296", "999999999999999"}) {
+        give_buffer(100000, 0);
+        watcher.screens_at_keys.clear();
+        transfers.clear();
+        keys({'a'});
+        type(sector, true);
+        type("1024", true);
+        keys({' '}); // for the error box
+        ask_disk_space();
+        EXPECT_EQ(ed.start_sector, 2147483647) << sector;
+        EXPECT_EQ(ed.data_len, 1024) << sector;
+        load_sectors();
+        EXPECT_TRUE(error_shown("Error reading disk")) << sector;
+        EXPECT_EQ(ed.data_len, 0) << sector;
+        EXPECT_TRUE(dev.keys.empty()) << sector;
+        for (const RecordedTransfer& t : transfers) {
+            EXPECT_EQ(t.transfer.first, 2147483647) << sector;
+            EXPECT_NE(t.transfer.result, 0) << sector;
+        }
+    }
+}
+
 TEST_F(DiskSpaceTest, WindowPlaceAndColours) {
     give_buffer(1000, 0);
     keys({'a'});
@@ -87,8 +120,9 @@ TEST_F(DiskSpaceTest, CommandKeys) {
             transfers.clear();
             ed.edit_buf[0] = 0;
             EXPECT_TRUE(dispatch_key(l));
-            ASSERT_EQ(transfers.size(), 1u);
+            ASSERT_EQ(transfers.size(), 2u) << "the whole sector, then the one holding the last bytes";
             EXPECT_FALSE(transfers[0].transfer.write);
+            EXPECT_FALSE(transfers[1].transfer.write);
             EXPECT_EQ(sector_number(ed.edit_buf), 2);
         }
         for (int w : {'w', 'W'}) {

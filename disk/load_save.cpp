@@ -3,9 +3,9 @@
 // since the disk services take a buffer in the program's own data and the
 // edit buffer is far memory; one far copy a chunk moves it. The range need
 // not end on a sector boundary: the load reads the sector that holds its
-// last bytes into the transfer buffer and copies only the range's bytes of
-// it; the save reads that sector first, lays the range's bytes over it and
-// writes it back, so nothing after the range changes on the disk. Both end with a disk reset,
+// last bytes on its own and copies only the range's bytes of it; the save reads
+// that sector first, lays the range's bytes over it and writes it back, so
+// nothing after the range changes on the disk. Both end with a disk reset,
 // which makes the save's writes durable: the save reports success only after
 // it. The percentage shown is that of the chunk about to move, written only
 // when it changes.
@@ -36,7 +36,7 @@ void open_window(const char* title, const char* done_label) {
     win_printf("  Start sector: %li\n", static_cast<long>(ed.start_sector));
     win_printf("  Length (bytes): %li\n", static_cast<long>(ed.data_len));
     win_puts(done_label);
-    // On the screen at once: the progress alone shows only now and then.
+    // On the screen before the image is opened.
     con_show();
 }
 
@@ -48,6 +48,7 @@ void show_progress(int32_t offset, int16_t& last_shown, int16_t column) {
     last_shown = percent;
     win_gotoxy(column, 4);
     win_printf("%3i%%", percent);
+    con_show();
 }
 
 // Moves count sectors between buffer and the sectors that hold the range's
@@ -106,11 +107,20 @@ void load_sectors() {
         if (move_at(false, 32, offset, transfer) != 0) return load_failed(offset);
         far_copy(ed.edit_buf + offset, transfer, load_chunk);
     }
+    // The tail's whole sectors, then the sector that holds the range's last
+    // bytes, each a transfer of its own: a last sector past the end of the
+    // disk loses only itself.
     const int32_t tail = ed.data_len & (load_chunk - 1);
-    if (tail != 0) {
-        if (move_at(false, sectors_holding(tail), full_end, transfer) != 0)
+    const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
+    if (whole_end > full_end) {
+        if (move_at(false, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
             return load_failed(full_end);
-        far_copy(ed.edit_buf + full_end, transfer, tail);
+        far_copy(ed.edit_buf + full_end, transfer, whole_end - full_end);
+    }
+    if (whole_end < ed.data_len) {
+        uint8_t last_sector[sector_size];
+        if (move_at(false, 1, whole_end, last_sector) != 0) return load_failed(whole_end);
+        far_copy(ed.edit_buf + whole_end, last_sector, ed.data_len - whole_end);
     }
     dos_disk_reset();
     win_close();

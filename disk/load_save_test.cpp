@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -86,11 +87,12 @@ void PrintTo(const RangeCase& c, std::ostream* os) {
 
 const RangeCase range_cases[] = {
     {10, 0, {}, {}, {}, {}},
-    {10, 1000, {"r 10+2"}, {"  Loaded:"}, {"r 11+1", "w 10+2"}, {"  Saved:", "  Saved:"}},
+    {10, 1000, {"r 10+1", "r 11+1"}, {"  Loaded:", "  Loaded:"}, {"r 11+1", "w 10+2"},
+     {"  Saved:", "  Saved:"}},
     {0, 16384, {"r 0+32"}, {"  Loaded:   0%"}, {"w 0+32"}, {"  Saved:"}},
     {0, 40000,
-     {"r 0+32", "r 32+32", "r 64+15"},
-     {"  Loaded:   0%", "  Loaded:  40%", "  Loaded:  40%"},
+     {"r 0+32", "r 32+32", "r 64+14", "r 78+1"},
+     {"  Loaded:   0%", "  Loaded:  40%", "  Loaded:  40%", "  Loaded:  40%"},
      {"w 0+64", "r 78+1", "w 64+15"},
      {"  Saved:   0%", "  Saved:   0%", "  Saved:   0%"}},
     {-1, 32768,
@@ -189,6 +191,46 @@ TEST_F(LoadSaveTest, WindowsAndTheirLines) {
     EXPECT_EQ(attr_at(20, 8), 0x07) << "the windows closed again, over the page";
 }
 
+// The master boot sector is part of a range from -1: a save that moves
+// partition 1's start (to that of partition 2) writes the logical sectors
+// back where the load found them, and nothing at the new start changes; the
+// next load reads partition 1 from its new start.
+TEST_F(LoadSaveTest, EditedPartitionTableMovesNothingOfTheSameSave) {
+    for (int32_t length : {1024, 40000}) {
+        SCOPED_TRACE(length);
+        const std::string two = images.make_image("two.img", 400);
+        put_partition(two, 1, 6, 40, 100);
+        put_partition(two, 2, 6, 200, 100);
+        set_drive(2, two + "@1");
+        ed.start_sector = -1;
+        ed.data_len = length;
+        load_sectors();
+        ASSERT_EQ(ed.data_len, length);
+        ASSERT_EQ(sector_number(ed.edit_buf + 512), 40);
+
+        const std::vector<uint8_t> before = file_bytes(two);
+        for (int32_t i = 512; i < length; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ (i * 7 + 1));
+        const uint32_t new_start = 200;
+        std::memcpy(ed.edit_buf + 454, &new_start, 4);
+        transfers.clear();
+        save_sectors();
+        ASSERT_FALSE(transfers.empty());
+        EXPECT_EQ(describe(transfers[0].transfer), "W bios") << "the table is written first";
+        EXPECT_FALSE(error_shown("Error writing disk"));
+
+        std::vector<uint8_t> want = before;
+        std::memcpy(&want[0], ed.edit_buf, 512);
+        std::memcpy(&want[40 * 512], ed.edit_buf + 512, size_t(length) - 512);
+        const std::vector<uint8_t> after = file_bytes(two);
+        ASSERT_EQ(after.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(after[i], want[i]) << "image byte " << i;
+        EXPECT_EQ(image_sector(two, 200), 200);
+
+        load_sectors();
+        EXPECT_EQ(sector_number(ed.edit_buf + 512), 200);
+    }
+}
+
 // Above 65535 the packet form carries the whole sector number; the classic
 // form refuses it and the load stops at once.
 TEST_F(LoadSaveTest, StartAboveSixteenBits) {
@@ -255,18 +297,29 @@ TEST_F(LoadSaveTest, PercentageWrittenOnlyWhenItChanges) {
     EXPECT_EQ(ed.data_len, 150 * 16384);
 }
 
-// A read that fails in the first chunk, the second or the tail: the range is
-// cut back to what was read before it, nothing after it is read, the error
-// shows, and the error number is cleared.
+// A read that fails in the first chunk, the second, the tail's whole sectors
+// or the sector holding the range's last bytes: the range is cut back to what
+// was read before it, nothing after it is read, the error shows, and the
+// error number is cleared. The last sector of a floppy with a range running
+// past the end keeps its 512 bytes.
 TEST_F(LoadSaveTest, FailedReadShortensTheRange) {
-    struct { uint32_t image_sectors; int32_t loaded; const char* failed; } cases[] = {
-        {10, 0, "r 0+32 failed"}, {40, 16384, "r 32+32 failed"}, {70, 32768, "r 64+15 failed"},
+    struct {
+        uint32_t image_sectors;
+        int32_t start, length, loaded;
+        const char* failed;
+    } cases[] = {
+        {10, 0, 40000, 0, "r 0+32 failed"},
+        {40, 0, 40000, 16384, "r 32+32 failed"},
+        {70, 0, 40000, 32768, "r 64+14 failed"},
+        {78, 0, 40000, 39936, "r 78+1 failed"},
+        {2880, 2879, 600, 512, "r 2880+1 failed"},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(c.failed);
         set_drive(0, images.make_image("short.img", c.image_sectors));
         ed.disk_drive = 0;
-        ed.start_sector = 0;
-        ed.data_len = 40000;
+        ed.start_sector = c.start;
+        ed.data_len = c.length;
         transfers.clear();
         watcher.screens_at_keys.clear();
         keys({' '});
@@ -279,8 +332,15 @@ TEST_F(LoadSaveTest, FailedReadShortensTheRange) {
         EXPECT_TRUE(error_shown("Error reading disk"));
         EXPECT_TRUE(dev.keys.empty());
         EXPECT_EQ(ws.win_top, -1);
+        if (c.loaded > 0) {
+            EXPECT_EQ(sector_number(ed.edit_buf + c.loaded - 512), c.start + c.loaded / 512 - 1);
+        }
         // The page is drawn with the new length: the filler starts after it.
-        EXPECT_EQ(ch_at(0, 0), c.loaded == 0 ? '-' : 254);
+        if (c.loaded < 2000) {
+            EXPECT_EQ(ch_at(c.loaded % 80, c.loaded / 80), '-');
+        } else {
+            EXPECT_EQ(ch_at(0, 0), 254);
+        }
     }
 }
 
@@ -413,6 +473,28 @@ TEST_F(LoadSaveTest, MissingImageRetryAndAbort) {
     EXPECT_EQ(ed.data_len, 0);
     EXPECT_EQ(errno, 0);
     EXPECT_TRUE(dev.keys.empty());
+}
+
+// A FIFO as the drive: no disk in it. The load asks about the drive at
+// once, as for a missing image, and Abort ends it; nothing waits for a
+// writer.
+TEST_F(LoadSaveTest, FifoAsTheDriveIsADriveWithoutItsDisk) {
+    crit_error_install();
+    const std::string fifo = images.path_of("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    set_drive(2, fifo);
+    ed.start_sector = 0;
+    ed.data_len = 1024;
+    FailIfItWaits guard(10);
+    keys({'a', ' '});
+    load_sectors();
+    ASSERT_FALSE(watcher.screens_at_keys.empty());
+    EXPECT_NE(watcher.screens_at_keys[0].find("Disk error 2 on drive C:"), std::string::npos);
+    EXPECT_NE(watcher.screens_at_keys[0].find("Retry or Abort (R/A) ?"), std::string::npos);
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    EXPECT_EQ(ed.data_len, 0);
+    EXPECT_TRUE(dev.keys.empty());
+    EXPECT_EQ(ws.win_top, -1);
 }
 
 } // namespace

@@ -16,7 +16,9 @@ int16_t sector_write(int16_t drive, int16_t count, int32_t sector, uint8_t* buff
 int bios_drive_of(int16_t drive);
 
 // One platform transfer made by the two calls above, for tests that want to
-// see which sectors each call moved.
+// see which sectors each call moved. The observer only watches: it cannot
+// change or fail a transfer (failures come from the fault plan of
+// pc/fault.h), and without one nothing is reported.
 enum class SectorService { bios, classic, packet };
 struct SectorTransfer {
     bool write;

@@ -1,13 +1,15 @@
-// The image files and block devices behind the drives. Every transfer takes
-// the file from the cache of open images (opening it on the first call after
-// a disk reset), finds the volume (the whole file, or a primary partition of
-// the master boot sector at its start), checks that the sectors lie inside it
-// and moves them with positioned reads or writes. Writes are synced by the
-// disk reset that ends a load or save, not by each call. A failed transfer
-// drops the file from the cache, so that a disk swapped or an image repaired
-// meanwhile is what a Retry sees. A disk that cannot be reached raises the
-// critical error DOS would raise; a request that no disk could satisfy fails
-// at once.
+// The image files and block devices behind the drives. The first transfer
+// that reaches a drive after a disk reset looks the drive up in the drive
+// table, opens its file and places its volume (the whole file, or a primary
+// partition of the master boot sector at its start); the transfers after it,
+// up to the disk reset that ends the load or save, find all of that by the
+// drive number. Each checks that its sectors lie inside the volume or the
+// disk and moves them with positioned reads or writes. Writes are synced by
+// the disk reset, not by each call. A failed transfer closes its file, so
+// that a disk swapped or an image repaired meanwhile is what a Retry reads;
+// the volume stays where the command found it. A disk that cannot be
+// reached raises the critical error DOS would raise; a request that no disk
+// could satisfy fails at once.
 #include "pc/disk_image.h"
 
 #include "pc/crit_hook.h"
@@ -74,47 +76,99 @@ Attempt move_bytes(int fd, DiskDirection direction, uint8_t* buffer, uint64_t le
     return {};
 }
 
-// The transfer over the open file fd.
-Attempt attempt_on(int fd, int drive, int partition, DiskDirection direction,
-                   uint64_t first_sector, uint64_t count, uint8_t* buffer) {
+// Where the drive's volume lies on its file, worked out once: the whole file,
+// or the partition that the master boot sector at its start names. fd is the
+// volume's file, open.
+Attempt place_volume(DriveImage& d, int fd, uint64_t file_sectors) {
+    d.has_volume = true;
+    d.volume_first = 0;
+    d.volume_count = UINT64_MAX;
+    if (d.partition != 0) {
+        d.has_volume = false;
+        if (file_sectors > 0) {
+            uint8_t boot_sector[sector_bytes];
+            const Attempt read_boot =
+                move_bytes(fd, DiskDirection::read, boot_sector, sector_bytes, 0);
+            if (read_boot.error != 0) return read_boot;
+            d.has_volume =
+                mbr_partition(boot_sector, d.partition, d.volume_first, d.volume_count);
+        }
+    }
+    d.placed = true;
+    return {};
+}
+
+// The transfer over file, open as fd.
+Attempt attempt_on(DriveImage& d, ImageFile& file, int fd, int drive, DiskArea area,
+                   DiskDirection direction, uint64_t first_sector, uint64_t count,
+                   uint8_t* buffer) {
     const bool reading = direction == DiskDirection::read;
     // The size is taken once after the open: an image may have shrunk or
     // grown since the last disk reset.
-    int64_t end = image_cache_size(fd);
-    if (end < 0) {
-        end = lseek(fd, 0, SEEK_END);
+    if (file.size < 0) {
+        const off_t end = lseek(fd, 0, SEEK_END);
         if (end < 0) return {errno, reading ? CRIT_READ_FAULT : CRIT_WRITE_FAULT};
-        image_cache_set_size(fd, end);
+        file.size = end;
     }
     // A last sector the file does not hold in full is not a sector of the disk.
-    uint64_t sectors = static_cast<uint64_t>(end) / sector_bytes;
+    const uint64_t file_sectors = static_cast<uint64_t>(file.size) / sector_bytes;
+    // The volume is placed at the drive's first transfer, whatever that
+    // reaches: a save that begins by writing a new partition table still
+    // finds the volume where the old one put it.
+    if (!d.placed) {
+        const Attempt placed = place_volume(d, fd, file_sectors);
+        if (placed.error != 0) return placed;
+    }
     uint64_t base = 0;
-    if (partition != 0) {
-        if (sectors == 0) return at_once(ENXIO);
-        uint8_t boot_sector[sector_bytes];
-        Attempt read_boot = move_bytes(fd, DiskDirection::read, boot_sector, sector_bytes, 0);
-        if (read_boot.error != 0) return read_boot;
-        uint64_t part_first = 0;
-        uint64_t part_count = 0;
-        if (!mbr_partition(boot_sector, partition, part_first, part_count) || part_first >= sectors)
-            return at_once(ENXIO);
-        base = part_first;
-        sectors = std::min(part_count, sectors - part_first);
+    uint64_t sectors = file_sectors;
+    if (area == DiskArea::volume) {
+        if (!d.has_volume || d.volume_first >= file_sectors) return at_once(ENXIO);
+        base = d.volume_first;
+        sectors = std::min(d.volume_count, file_sectors - d.volume_first);
     }
     if (first_sector > sectors || count > sectors - first_sector) return at_once(ENXIO);
     if (count == 0) return {};
-    if (!reading) image_cache_written(fd, drive);
+    if (!reading) image_file_written(file, drive);
     return move_bytes(fd, direction, buffer, count * sector_bytes,
                       (base + first_sector) * sector_bytes);
 }
 
-Attempt attempt(const std::string& path, int drive, int partition, DiskDirection direction,
-                uint64_t first_sector, uint64_t count, uint8_t* buffer) {
+// The record of drive, made now from the drive table when it has none yet.
+// Null with the error when the drive has no disk to transfer at all.
+DriveImage* drive_image(int drive, int& error) {
+    if (DriveImage* d = image_cache_find(drive)) return d;
+    const DriveMap map = drive_map(drive);
+    if (map.kind == DriveKind::none || map.kind == DriveKind::directory) {
+        error = map.kind == DriveKind::none ? ENODEV : ENOTBLK;
+        return nullptr;
+    }
+    DriveImage d;
+    d.partition = map.partition;
+    d.volume.path = map.path;
+    // The disk behind a partition of an image is the image itself; that of a
+    // partition device its parent disk.
+    if (map.partition == 0) {
+        std::string behind = disk_behind(map.path).path;
+        if (behind != map.path) d.disk.path = std::move(behind);
+    }
+    return &image_cache_add(drive, std::move(d));
+}
+
+Attempt attempt(int drive, DiskArea area, DiskDirection direction, uint64_t first_sector,
+                uint64_t count, uint8_t* buffer) {
     int error = 0;
-    const int fd = image_cache_open(path, direction == DiskDirection::write, error);
-    if (fd < 0) return open_failure(error, direction);
-    const Attempt a = attempt_on(fd, drive, partition, direction, first_sector, count, buffer);
-    if (a.error != 0) image_cache_drop(fd);
+    DriveImage* d = drive_image(drive, error);
+    if (d == nullptr) return at_once(error);
+    ImageFile& file = area == DiskArea::disk && !d->disk.path.empty() ? d->disk : d->volume;
+    const int fd = image_file_open(file, direction == DiskDirection::write, error);
+    if (fd < 0) {
+        // Nothing is known of the drive yet: a Retry reads the table again,
+        // as the user may have put the disk in meanwhile.
+        if (!d->placed) image_cache_forget(drive);
+        return open_failure(error, direction);
+    }
+    const Attempt a = attempt_on(*d, file, fd, drive, area, direction, first_sector, count, buffer);
+    if (a.error != 0) image_file_drop(file);
     return a;
 }
 
@@ -142,23 +196,7 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
                           uint64_t first_sector, uint64_t count, uint8_t* buffer) {
     const int saved_errno = errno;
     for (;;) {
-        // Read the table again on every try: the user may have put the disk in.
-        // A path held open already is an image, without looking at it again.
-        DriveMap map = drive_map_named(drive);
-        if (map.kind == DriveKind::none || !image_cache_holds(map.path)) map = drive_map(drive);
-        if (map.kind == DriveKind::none || map.kind == DriveKind::directory) {
-            const int error = map.kind == DriveKind::none ? ENODEV : ENOTBLK;
-            errno = error;
-            return {error, -1};
-        }
-        std::string path = map.path;
-        int partition = map.partition;
-        if (area == DiskArea::disk) {
-            // The disk behind a partition of an image is the image itself.
-            if (partition == 0) path = disk_behind(path).path;
-            partition = 0;
-        }
-        const Attempt a = attempt(path, drive, partition, direction, first_sector, count, buffer);
+        const Attempt a = attempt(drive, area, direction, first_sector, count, buffer);
         if (a.error == 0) {
             errno = saved_errno;
             return {};

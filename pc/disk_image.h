@@ -22,9 +22,12 @@ struct DiskOutcome {
 };
 
 // Moves count sectors from first_sector of the area between buffer and the
-// drive (0 = A:). The file stays open after the call, until the DOS disk reset
-// (dos_disk_reset), which also syncs what was written; a failed transfer
-// closes it, so a Retry opens the image again. errno is kept on success.
+// drive (0 = A:). The drive's file, and where its volume lies, are those its
+// first transfer after the last DOS disk reset (dos_disk_reset) found; the
+// file stays open until that reset, which also syncs what was written. A
+// failed transfer closes it, so a Retry opens the image again. Only a regular
+// file or a block device is a disk; anything else fails as a missing one.
+// errno is kept on success.
 DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
                           uint64_t first_sector, uint64_t count, uint8_t* buffer);
 

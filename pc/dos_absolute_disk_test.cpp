@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -205,6 +206,8 @@ TEST_F(DosAbsoluteDisk, ImpossibleRequestsFailAtOnce) {
     const std::vector<uint8_t> parted_before = file_bytes(parted);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each request its own command: the drive table is read afresh.
+        dos_disk_reset();
         clear_drives();
         if (!c.drive_value.empty()) set_drive(c.drive, c.drive_value);
         std::vector<uint8_t> buffer(2 * 512, untouched);
@@ -218,6 +221,37 @@ TEST_F(DosAbsoluteDisk, ImpossibleRequestsFailAtOnce) {
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(file_bytes(plain), plain_before);
     EXPECT_EQ(file_bytes(parted), parted_before);
+}
+
+// A drive that names neither an image file nor a block device is a drive
+// without its disk, for both services and both directions: a FIFO, whose
+// open would wait for a writer, or a character device. Nothing that could
+// wait is opened.
+TEST_F(DosAbsoluteDisk, NeitherFileNorBlockDeviceIsADriveNotReady) {
+    const std::string fifo = path_of("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FailIfItWaits guard(10);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        set_drive(drive_c, path);
+        for (bool write : {false, true}) {
+            SCOPED_TRACE(path + (write ? " written" : " read"));
+            std::vector<uint8_t> buffer(512, untouched);
+            calls.clear();
+            script = {{true}, {false, 2}};
+            errno = 0;
+            EXPECT_EQ(write ? dos_absolute_write(drive_c, 1, 0, buffer.data())
+                            : dos_absolute_read(drive_c, 1, 0, buffer.data()),
+                      -1);
+            EXPECT_EQ(errno, 2);
+            ASSERT_EQ(calls.size(), 2u) << "Retry asks again";
+            EXPECT_EQ(calls[1].code, CRIT_NOT_READY);
+            script = {{false, 2}};
+            EXPECT_EQ(bios_disk(write ? BIOS_DISK_WRITE : BIOS_DISK_READ, 0x80, 0, 0, 1, 1,
+                                buffer.data()),
+                      BIOS_NOT_READY);
+            for (uint8_t b : buffer) ASSERT_EQ(b, untouched);
+        }
+    }
 }
 
 TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) {
@@ -240,8 +274,50 @@ TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) 
     EXPECT_EQ(buffer[511], 0xAA);
 }
 
-// A run of calls opens the image once for reading and once for writing; the
-// reset closes both, and the next call opens it again.
+// A command that rewrites the partition table on the way: its later transfers
+// still reach partition 1 where the table put it at the command's first
+// transfer, also after a Retry; the new table holds from the next command on.
+TEST_F(DosAbsoluteDisk, ThePartitionStaysWhereTheCommandFoundIt) {
+    const std::string image = make_image("hd.img", 400);
+    put_partition(image, 1, 0x06, 40, 100);
+    put_partition(image, 2, 0x06, 200, 100);
+    set_drive(drive_c, image + "@1");
+    uint8_t boot[512];
+    std::vector<uint8_t> buffer(3 * 512);
+    // The load: the master boot sector, then logical sectors 0 to 2.
+    ASSERT_EQ(bios_disk(BIOS_DISK_READ, 0x80, 0, 0, 1, 1, boot), BIOS_OK);
+    ASSERT_EQ(dos_absolute_read(drive_c, 3, 0, buffer.data()), 0);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(sector_number(&buffer[k * 512]), 40 + k);
+    ASSERT_EQ(dos_disk_reset(), 0);
+
+    // The save: partition 1 now starts at 200, over partition 2, and the
+    // table goes first. The second logical write fails once; Retry.
+    const uint32_t new_start = 200;
+    std::memcpy(boot + 454, &new_start, 4);
+    for (int k = 0; k < 3; k++) fill_sector(&buffer[k * 512], 9000 + k);
+    const std::vector<uint8_t> before = file_bytes(image);
+    fault_inject(FaultOp::write, EIO, 3, 1);
+    script = {{true}};
+    ASSERT_EQ(bios_disk(BIOS_DISK_WRITE, 0x80, 0, 0, 1, 1, boot), BIOS_OK);
+    ASSERT_EQ(dos_absolute_write(drive_c, 1, 0, buffer.data()), 0);
+    ASSERT_EQ(dos_absolute_write(drive_c, 2, 1, buffer.data() + 512), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(dos_disk_reset(), 0);
+    std::vector<uint8_t> want = before;
+    std::memcpy(&want[0], boot, 512);
+    std::memcpy(&want[40 * 512], buffer.data(), buffer.size());
+    const std::vector<uint8_t> after = file_bytes(image);
+    ASSERT_EQ(after.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(after[i], want[i]) << "image byte " << i;
+
+    // The next command reads partition 1 from its new start.
+    ASSERT_EQ(dos_absolute_read(drive_c, 1, 0, buffer.data()), 0);
+    EXPECT_EQ(sector_number(buffer.data()), 200);
+}
+
+// A run of calls opens the image once for reading, and again for reading and
+// writing at the first write, which closes the first; the reset closes it,
+// and the next call opens it again.
 TEST_F(DosAbsoluteDisk, FilesStayOpenUntilTheReset) {
     const std::string image = make_image("disk.img", 10);
     set_drive(drive_c, image);
@@ -251,7 +327,7 @@ TEST_F(DosAbsoluteDisk, FilesStayOpenUntilTheReset) {
     for (int k = 0; k < 3; k++) EXPECT_EQ(dos_absolute_write(drive_c, 2, 2 * k, buffer.data()), 0);
     EXPECT_EQ(dos_absolute_read(drive_c, 2, 8, buffer.data()), 0);
     EXPECT_EQ(fault_count(FaultOp::open), 2);
-    EXPECT_EQ(open_descriptors(), before + 2);
+    EXPECT_EQ(open_descriptors(), before + 1);
     errno = EBADF;
     EXPECT_EQ(dos_disk_reset(), 0);
     EXPECT_EQ(errno, EBADF);

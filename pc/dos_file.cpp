@@ -6,6 +6,10 @@
 // sector that will not read. Bytes move one at a time or as a block; a block
 // meets the disk exactly as its bytes one by one would. Text mode is the DOS
 // one: carriage returns go, and a byte 26 (Ctrl-Z) is the end of the file.
+// A file is a regular file or a character device (a DOS device such as NUL
+// or a full disk's stand-in /dev/full); a FIFO, a socket or a block device
+// is refused at once, since waiting for the other end of a FIFO would hang
+// the program with no key to end the wait.
 #include "pc/dos_file.h"
 
 #include "pc/crit_hook.h"
@@ -140,12 +144,21 @@ DosFile* dos_fopen(const char* name, const char* mode) {
         errno = err;
         return nullptr;
     }
-    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
+    // Without O_NONBLOCK the open of a FIFO waits for its other end. A FIFO
+    // opened for writing with nobody reading fails with ENXIO; every other
+    // kind of file that is refused fails with it too, so the message is the
+    // same whichever end is open.
+    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) err = ENXIO;
+    // The bytes then move as they always do, waiting when a device makes them.
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    if (err != 0) {
         ::close(fd);
-        errno = EISDIR;
+        errno = err;
         return nullptr;
     }
     auto* f = new DosFile;

@@ -1,6 +1,7 @@
 #include "pc/crit_hook.h"
 #include "pc/dos_file.h"
 #include "pc/fault.h"
+#include "pc/test_fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -239,6 +241,31 @@ TEST_F(DosFileTest, RealFullDeviceFailsTheClose) {
     EXPECT_EQ(dos_fputc('x', f), 'x');
     EXPECT_EQ(dos_fclose(f), EOF);
     EXPECT_STREQ(std::strerror(errno), "No space left on device");
+}
+
+// A FIFO is no file: its open fails at once, whichever way it is opened and
+// whether or not its other end is open, where a plain open would wait for
+// that other end.
+TEST_F(DosFileTest, AFifoIsRefusedAtOnce) {
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (bool other_end : {false, true}) {
+        const int held = other_end ? open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+        for (const char* mode : {"rb", "rt", "wb", "ab"}) {
+            SCOPED_TRACE(std::string(mode) + (other_end ? ", other end open" : ""));
+            DosFile* f = nullptr;
+            int error = 0;
+            EXPECT_TRUE(ends_in_time(fifo, [&] {
+                f = dos_fopen(fifo.c_str(), mode);
+                error = errno;
+            })) << "the open waited for the other end";
+            EXPECT_EQ(f, nullptr);
+            if (f != nullptr) dos_fclose(f);
+            EXPECT_STREQ(std::strerror(error), "No such device or address");
+        }
+        if (held >= 0) close(held);
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 
 TEST_F(DosFileTest, IoErrorAsksTheHandlerAndRetryRepeatsTheTransfer) {

@@ -4,7 +4,8 @@
 // opens the directory afresh and skips what earlier batches read. The order is
 // the directory's own. What the host has that a FAT directory could not hold
 // (long or odd names, dot files, which are hidden files on DOS, anything but
-// plain files and directories) is not listed.
+// plain files and directories) is not listed, and of names that differ only
+// in case only the one a DOS open reaches is.
 #include "pc/dos_find.h"
 
 #include "pc/dos_name.h"
@@ -75,6 +76,11 @@ bool take_entry(const FindSearch& s, const char* name, FindHit& hit) {
     for (int i = 0; i < 11; ++i) {
         if (s.mask[i] != '?' && s.mask[i] != form[i]) return false;
     }
+    // Names that differ only in case are one DOS name: it is listed once,
+    // as the file an open of that name reaches.
+    char upper_name[13] = {};
+    for (int i = 0; name[i] != '\0'; ++i) upper_name[i] = upper(name[i]);
+    if (dos_match_entry(s.dir, upper_name) != name) return false;
     std::string path = std::string(s.dir) + "/" + name;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
@@ -84,8 +90,7 @@ bool take_entry(const FindSearch& s, const char* name, FindHit& hit) {
     if (access(path.c_str(), W_OK) != 0) hit.attrib |= 0x01;
     fat_stamp(st.st_mtime, hit.time, hit.date);
     hit.size = dir ? 0 : st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
-    std::memset(hit.name, 0, sizeof hit.name);
-    for (int i = 0; name[i] != '\0'; ++i) hit.name[i] = upper(name[i]);
+    std::memcpy(hit.name, upper_name, sizeof hit.name);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "pc/crit_hook.h"
 #include "pc/dos_find.h"
+#include "pc/dos_name.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,47 @@ TEST_F(DosFindTest, ManyFilesInDirectoryOrderAcrossBatches) {
     // A search given up halfway holds nothing that needs freeing; a new one starts afresh.
     ASSERT_EQ(find_first((dir.string() + "/*.DAT").c_str(), &fb, 0), 0);
     EXPECT_EQ(fb.name, found[0]);
+}
+
+// Names that differ only in case are one DOS name: one row, and its details
+// are those of the file an open of that name reaches.
+TEST_F(DosFindTest, NamesDifferingOnlyInCaseAreOneRow) {
+    struct Case {
+        std::string sub;
+        std::vector<std::pair<std::string, size_t>> files;
+    } cases[] = {
+        {"all", {{"readme.txt", 1}, {"README.TXT", 2}, {"ReadMe.Txt", 3}, {"other", 4}}},
+        {"mixed", {{"readme.txt", 1}, {"ReadMe.Txt", 3}, {"other", 4}}},
+        {"one", {{"readme.txt", 1}, {"other", 4}}},
+    };
+    for (const Case& c : cases) {
+        fs::create_directory(dir / c.sub);
+        for (const auto& [name, size] : c.files)
+            std::ofstream(dir / c.sub / name, std::ios::binary) << std::string(size, 'x');
+        setenv("DRIVE_E", (dir / c.sub).c_str(), 1);
+        DosName reached;
+        ASSERT_EQ(dos_resolve_name("E:README.TXT", reached), 0);
+        std::vector<std::pair<std::string, int32_t>> rows;
+        FindBlock fb;
+        for (int r = find_first("E:*.*", &fb, 0); r == 0; r = find_next(&fb)) rows.emplace_back(fb.name, fb.size);
+        std::sort(rows.begin(), rows.end());
+        using Rows = std::vector<std::pair<std::string, int32_t>>;
+        EXPECT_EQ(rows, (Rows{{"OTHER", 4}, {"README.TXT", static_cast<int32_t>(fs::file_size(reached.path))}}))
+            << c.sub;
+        if (c.sub == "all") {
+            EXPECT_EQ(rows.at(1).second, 2) << "the name as written wins";
+        }
+    }
+}
+
+// The search of "E:\..\" stays on the drive, as an open does.
+TEST_F(DosFindTest, DotDotAtTheDrivesRootListsTheRoot) {
+    fs::create_directory(dir / "drive");
+    touch("outside.txt");
+    touch("drive/inside.txt");
+    setenv("DRIVE_E", (dir / "drive").c_str(), 1);
+    EXPECT_EQ(names("E:\\..\\*.*"), (Names{"INSIDE.TXT"}));
+    EXPECT_EQ(names("E:..\\..\\*.TXT"), (Names{"INSIDE.TXT"}));
 }
 
 int abort_handler(uint16_t, uint16_t, void*) {

@@ -4,7 +4,8 @@
 // matched against the directory's entries without regard to case. A drive
 // letter stands for the directory its DRIVE_X variable names; when that
 // directory is gone, the drive is "not ready", as a floppy drive without its
-// disk, and the critical-error handler decides whether to try again.
+// disk, and the critical-error handler decides whether to try again. That
+// directory is the drive's root, and the root of a DOS drive has no parent.
 #include "pc/dos_name.h"
 
 #include "pc/crit_hook.h"
@@ -13,8 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -25,20 +26,13 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of dir whose name equals component without regard to case.
-bool find_any_case(const std::string& dir, const std::string& component, std::string& found) {
-    DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
-    if (d == nullptr) return false;
-    bool hit = false;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, component.c_str()) == 0) {
-            found = e->d_name;
-            hit = true;
-            break;
-        }
+// DOS folds the ASCII letters only: a and A are one letter, and a byte
+// above 127 matches only itself.
+bool same_ignoring_case(const char* a, const char* b) {
+    auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    for (; *a != '\0' && fold(*a) == fold(*b); ++a, ++b) {
     }
-    closedir(d);
-    return hit;
+    return fold(*a) == fold(*b);
 }
 
 // The drive's directory, with the retry loop of a drive that is not ready.
@@ -56,13 +50,29 @@ int drive_directory(int drive, std::string& dir) {
 
 } // namespace
 
+std::string dos_match_entry(const std::string& dir, const std::string& component) {
+    if (exists(dir + "/" + component)) return component;
+    std::string found = component;
+    if (DIR* d = opendir(dir.empty() ? "/" : dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (same_ignoring_case(e->d_name, component.c_str())) {
+                found = e->d_name;
+                break;
+            }
+        }
+        closedir(d);
+    }
+    return found;
+}
+
 int dos_resolve_name(const char* name, DosName& out) {
     out = DosName{};
     if (name == nullptr) return EFAULT;
     const char* rest = name;
     // Where the walk starts: "" is the host root, "." the current directory.
     std::string cur = ".";
-    if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') {
+    const bool on_drive = ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':';
+    if (on_drive) {
         out.drive = (name[0] | 0x20) - 'a';
         int err = drive_directory(out.drive, cur);
         if (err != 0) return err;
@@ -75,6 +85,10 @@ int dos_resolve_name(const char* name, DosName& out) {
     if (*rest == '\0') return ENOENT;
 
     std::string walked = cur;
+    // On a drive the walk is the DOS one: the root of a drive has no parent,
+    // so ".." there stays at the root and no name leaves the drive's
+    // directory. Each entry is where walked ended before a component.
+    std::vector<size_t> below_root;
     const char* p = rest;
     while (*p != '\0') {
         while (is_separator(*p)) ++p;
@@ -82,13 +96,17 @@ int dos_resolve_name(const char* name, DosName& out) {
         while (*p != '\0' && !is_separator(*p)) ++p;
         if (p == start) break;
         std::string component(start, static_cast<size_t>(p - start));
-        std::string next = walked + "/" + component;
-        std::string found;
-        if (component != "." && component != ".." && !exists(next) &&
-            find_any_case(walked, component, found)) {
-            next = walked + "/" + found;
+        if (on_drive && component == ".") continue;
+        if (on_drive && component == "..") {
+            if (!below_root.empty()) {
+                walked.resize(below_root.back());
+                below_root.pop_back();
+            }
+            continue;
         }
-        walked = next;
+        below_root.push_back(walked.size());
+        if (component != "." && component != "..") component = dos_match_entry(walked, component);
+        walked += "/" + component;
     }
     // A trailing separator asks for a directory; keep it for the system to judge.
     if (is_separator(rest[std::strlen(rest) - 1])) walked += '/';

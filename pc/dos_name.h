@@ -17,6 +17,14 @@ struct DosName {
 // error 2 (drive not ready) until the handler stops retrying. Each component
 // that does not exist as written is matched without regard to case; one that
 // matches nothing stays as written, so a new file is made under the name as
-// typed. Returns 0, or the errno the DOS call fails with (ENOENT for a letter
-// that names no directory).
+// typed. Under a drive letter "." and ".." are DOS's own: ".." at the drive's
+// root stays there, so no name reaches outside the drive's directory.
+// Returns 0, or the errno the DOS call fails with (ENOENT for a letter that
+// names no directory).
 int dos_resolve_name(const char* name, DosName& out);
+
+// The entry of host directory dir that one component of a DOS name reaches:
+// the component itself when it exists as written, else the first entry in
+// the directory's order that equals it without regard to case, else the
+// component as written. dir "" is the host root.
+std::string dos_match_entry(const std::string& dir, const std::string& component);

@@ -1,11 +1,11 @@
-// The drive table, read from the environment at every call so that a test or
-// a user can change it while the program runs.
+// The drive table, read from the environment at every call. The disk
+// services read it at a drive's first transfer of a load or save.
 #include "pc/drive_map.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
 
-DriveMap drive_map_named(int drive) {
+DriveMap drive_map(int drive) {
     DriveMap m;
     if (drive < 0 || drive > 25) return m;
     char var[] = "DRIVE_A";
@@ -29,13 +29,6 @@ DriveMap drive_map_named(int drive) {
         path.resize(at);
     }
     m.path = path;
-    m.kind = DriveKind::image;
-    return m;
-}
-
-DriveMap drive_map(int drive) {
-    DriveMap m = drive_map_named(drive);
-    if (m.kind == DriveKind::none) return m;
     struct stat st;
     if (stat(m.path.c_str(), &st) != 0) {
         m.kind = DriveKind::missing;

@@ -8,7 +8,7 @@
 enum class DriveKind {
     none,      // no such drive
     missing,   // the path names nothing (a drive without its disk)
-    image,     // an image file or a block device
+    image,     // anything else: the disk services take an image file or a block device
     directory, // a directory: a file-system drive, no sector access
 };
 
@@ -18,8 +18,6 @@ struct DriveMap {
     int partition = 0; // 1 to 4, or 0 for the whole file or device
 };
 
-// drive: 0 = A:, 1 = B:, ... 25 = Z:; anything else is no drive.
+// drive: 0 = A:, 1 = B:, ... 25 = Z:; anything else is no drive. Looks at
+// the path (stat) but never opens it.
 DriveMap drive_map(int drive);
-// The same without looking at the path: kind is none or image, never missing
-// or directory. For a caller that holds the path open already.
-DriveMap drive_map_named(int drive);

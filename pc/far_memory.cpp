@@ -22,9 +22,11 @@ uint8_t* far_alloc(int32_t size) {
     void* p = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    // Large pages where the system has them: the first load into a fresh
-    // buffer then waits for a page every 2 MB instead of every 4 KB.
-    madvise(p, static_cast<size_t>(size), MADV_HUGEPAGE);
+    // Ordinary pages, without a large-page hint. The hint speeds up loads
+    // run back to back, but a large page must come from a large free block,
+    // and on a machine that was idle those are the blocks a virtual machine
+    // has handed back to its host: the first load then lags behind a plain
+    // read into fresh memory (see docs/PERFORMANCE.md).
     auto* block = static_cast<uint8_t*>(p);
     blocks[block] = static_cast<size_t>(size);
     return block;

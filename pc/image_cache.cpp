@@ -1,6 +1,7 @@
-// The open image files of the drives (see image_cache.h). A handful of
-// entries, each a path, its open mode, and whether it was written; looked up
-// by a walk over the list, which never holds more than a few drives' files.
+// The drives' records and open image files (see image_cache.h). One slot per
+// drive letter; every descriptor the disk services hold is in one list, with
+// whether it was written, so that the reset syncs each written file once and
+// closes everything, also a file dropped after a failed write.
 #include "pc/image_cache.h"
 
 #include "pc/fault.h"
@@ -8,96 +9,129 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-struct CachedImage {
-    std::string path;
+constexpr int drive_count = 26;
+std::optional<DriveImage> drives[drive_count];
+
+struct Held {
     int fd;
-    bool writable;
     bool written = false;
     int drive = 0;
-    int64_t size = -1;
-    bool dropped = false; // after a failed transfer: no call uses it again
 };
+std::vector<Held> held; // in the order opened
 
-// Beyond this many open files the clean ones are closed before another
-// opens, so that calls outside a load or save, with no reset after them,
-// cannot gather descriptors without bound.
-constexpr size_t cache_limit = 8;
-
-std::vector<CachedImage> cache;
-
-void close_clean() {
-    std::erase_if(cache, [](const CachedImage& c) {
-        if (c.written) return false;
-        close(c.fd);
-        return true;
-    });
+std::vector<Held>::iterator held_of(int fd) {
+    return std::find_if(held.begin(), held.end(), [fd](const Held& h) { return h.fd == fd; });
 }
 
-} // namespace
+// Closes file unless it was written, which the reset must sync first.
+void release(ImageFile& file) {
+    if (file.fd < 0) return;
+    auto it = held_of(file.fd);
+    if (it != held.end() && !it->written) {
+        close(file.fd);
+        held.erase(it);
+    }
+    file.fd = -1;
+    file.size = -1;
+}
 
-int image_cache_open(const std::string& path, bool writable, int& error) {
-    for (const CachedImage& c : cache)
-        if (!c.dropped && c.path == path && (c.writable || !writable)) return c.fd;
-    if (cache.size() >= cache_limit) close_clean();
-    error = fault_check(FaultOp::open);
-    if (error != 0) return -1;
-    const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+bool usable(mode_t mode) { return S_ISREG(mode) || S_ISBLK(mode); }
+
+// Opens an image file or a block device. Anything else is refused before it
+// is opened: a FIFO would wait for a writer, and opening a terminal or a tape
+// does things of its own. The open itself does not wait either, in case the
+// path changed since the look at it.
+int open_image(const std::string& path, bool writable, int& error) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = errno;
+        return -1;
+    }
+    if (!usable(st.st_mode)) {
+        error = ENOTBLK;
+        return -1;
+    }
+    const int mode = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+    const int fd = open(path.c_str(), mode | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return -1;
     }
-    cache.push_back({path, fd, writable});
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !usable(st.st_mode)) {
+        error = known ? ENOTBLK : errno;
+        close(fd);
+        return -1;
+    }
+    if (S_ISREG(st.st_mode)) return fd; // the flag means nothing to a file
+    // A block device opened without delay skips its check for a disk in the
+    // drive (a floppy drive would open empty). Known now for a device that
+    // does not wait, it is opened again, through this descriptor, as usual.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int again = open(self.c_str(), mode);
+    error = errno;
+    close(fd);
+    return again;
+}
+
+} // namespace
+
+DriveImage* image_cache_find(int drive) {
+    if (drive < 0 || drive >= drive_count || !drives[drive]) return nullptr;
+    return &*drives[drive];
+}
+
+DriveImage& image_cache_add(int drive, DriveImage image) {
+    drives[drive] = std::move(image);
+    return *drives[drive];
+}
+
+void image_cache_forget(int drive) {
+    DriveImage* d = image_cache_find(drive);
+    if (d == nullptr) return;
+    release(d->volume);
+    release(d->disk);
+    drives[drive].reset();
+}
+
+int image_file_open(ImageFile& file, bool writable, int& error) {
+    if (file.fd >= 0 && (file.writable || !writable)) return file.fd;
+    error = fault_check(FaultOp::open);
+    if (error != 0) return -1;
+    const int fd = open_image(file.path, writable, error);
+    if (fd < 0) return -1;
+    // Open for writing now, the file open for reading alone is done with.
+    release(file);
+    file.fd = fd;
+    file.writable = writable;
+    held.push_back({fd});
     return fd;
 }
 
-bool image_cache_holds(const std::string& path) {
-    return std::any_of(cache.begin(), cache.end(),
-                       [&](const CachedImage& c) { return !c.dropped && c.path == path; });
+void image_file_written(const ImageFile& file, int drive) {
+    auto it = held_of(file.fd);
+    if (it == held.end()) return;
+    it->written = true;
+    it->drive = drive;
 }
 
-int64_t image_cache_size(int fd) {
-    for (const CachedImage& c : cache)
-        if (c.fd == fd) return c.size;
-    return -1;
-}
-
-void image_cache_set_size(int fd, int64_t size) {
-    for (CachedImage& c : cache)
-        if (c.fd == fd) c.size = size;
-}
-
-void image_cache_written(int fd, int drive) {
-    for (CachedImage& c : cache) {
-        if (c.fd != fd) continue;
-        c.written = true;
-        c.drive = drive;
-    }
-}
-
-void image_cache_drop(int fd) {
-    auto it = std::find_if(cache.begin(), cache.end(),
-                           [fd](const CachedImage& c) { return c.fd == fd; });
-    if (it == cache.end()) return;
-    if (it->written) {
-        it->dropped = true;
-        return;
-    }
-    close(it->fd);
-    cache.erase(it);
-}
+void image_file_drop(ImageFile& file) { release(file); }
 
 std::vector<WrittenImage> image_cache_written_files() {
     std::vector<WrittenImage> files;
-    for (const CachedImage& c : cache)
-        if (c.written) files.push_back({c.fd, c.drive});
+    for (const Held& h : held)
+        if (h.written) files.push_back({h.fd, h.drive});
     return files;
 }
 
 void image_cache_close_all() {
-    for (const CachedImage& c : cache) close(c.fd);
-    cache.clear();
+    for (const Held& h : held) close(h.fd);
+    held.clear();
+    for (auto& d : drives) d.reset();
 }

@@ -1,37 +1,65 @@
-// The image files and block devices the disk services keep open between
-// calls. A load or a save moves many chunks over the same image; opening it
-// once for the lot, and syncing it once at the end, is what makes the
-// transfer run at the speed of the disk. The DOS disk reset ends the run:
-// it syncs what was written and closes everything, so the next call opens
-// the image afresh and sees a disk swapped or an image replaced meanwhile.
+// The drives' disks as one load or save sees them. At the first transfer that
+// reaches a drive after a disk reset, the disk services work out which file
+// holds it and where its volume lies on that file (a partition's start and
+// length come from the master boot sector then), and keep it so until the
+// DOS disk reset that ends the command. Every transfer of a command thus
+// reaches the sectors its first transfer found, even when the command
+// rewrites the partition table on the way, and a chunk finds its open file
+// by the drive number alone. The reset syncs what was written and forgets
+// everything, so the next command sees a disk swapped or an image replaced
+// meanwhile, and a new partition table.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The descriptor of path, open for reading, or for reading and writing when
+// An image file or block device, open or not.
+struct ImageFile {
+    std::string path;
+    int fd = -1;           // -1 while not open
+    bool writable = false; // open for reading and writing
+    int64_t size = -1;     // in bytes, taken once after the open; -1 until then
+};
+
+struct DriveImage {
+    int partition = 0; // 1 to 4, or 0 for the whole file or device
+    ImageFile volume;  // the file that holds the drive's volume
+    // The physical disk behind the volume when that is another file (the
+    // parent disk of a partition device); without a path it is the volume's
+    // own file.
+    ImageFile disk;
+    // Where the volume lies on its file, once known: its first sector and its
+    // length in sectors (before the end of the file is taken into account).
+    bool placed = false;
+    bool has_volume = false; // false: the partition table names no such partition
+    uint64_t volume_first = 0;
+    uint64_t volume_count = 0;
+};
+
+// The record of drive (0 = A: to 25 = Z:) since the last reset, or nullptr.
+DriveImage* image_cache_find(int drive);
+// Records what a drive without a record holds.
+DriveImage& image_cache_add(int drive, DriveImage image);
+// Forgets the record of drive and closes its files (a written one stays open
+// for the reset to sync), so that the next transfer reads the drive table
+// afresh.
+void image_cache_forget(int drive);
+
+// The descriptor of file, open for reading, or for reading and writing when
 // writable is set; opened now (one FaultOp::open check) when it is not open
-// yet. -1 with error set to the errno when it cannot be opened.
-int image_cache_open(const std::string& path, bool writable, int& error);
+// so. Nothing but a regular file or a block device is used, and the open
+// never waits: a FIFO, a terminal or any other device fails with ENOTBLK.
+// -1 with error set to the errno when it cannot be opened.
+int image_file_open(ImageFile& file, bool writable, int& error);
 
-// Whether path is open and usable by a call (not dropped).
-bool image_cache_holds(const std::string& path);
+// A write is about to be made through file for drive (0 = A:): the reset must
+// sync it before it closes it.
+void image_file_written(const ImageFile& file, int drive);
 
-// The size of the file fd in bytes as noted after it was opened, or -1 when
-// none was noted yet. A run of calls takes it once: a disk does not change
-// its size in the middle of a load, and an image cut short meanwhile shows
-// as a read that ends early.
-int64_t image_cache_size(int fd);
-void image_cache_set_size(int fd, int64_t size);
-
-// A write is about to be made through fd for drive (0 = A:): the reset must
-// sync the file before it closes it.
-void image_cache_written(int fd, int drive);
-
-// A transfer through fd failed: the next call opens the image again. A file
-// not written is closed at once; a written one stays open, out of reach of
-// the calls, until the reset has synced it.
-void image_cache_drop(int fd);
+// A transfer through file failed: the next one opens it again. A file not
+// written is closed at once; a written one stays open, out of reach of the
+// transfers, until the reset has synced it.
+void image_file_drop(ImageFile& file);
 
 struct WrittenImage {
     int fd;
@@ -40,5 +68,5 @@ struct WrittenImage {
 // The files written since the last reset, in the order they were opened.
 std::vector<WrittenImage> image_cache_written_files();
 
-// Closes every file the cache holds.
+// Closes every file and forgets every drive.
 void image_cache_close_all();

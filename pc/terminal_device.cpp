@@ -21,6 +21,11 @@
 #include <string>
 #include <curses.h>
 #include <langinfo.h>
+#include <term.h>
+// term.h names every capability as a macro; these clash with words used here.
+#undef columns
+#undef lines
+#undef tone
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,26 +43,51 @@ constexpr short pc_to_curses[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 short terminal_colour(int pc) { return static_cast<short>(pc_to_curses[pc & 7] + (pc & 8)); }
 
-// What a fatal signal needs to put the terminal back, prepared beforehand so
-// the handler only calls write and tcsetattr.
+// What a signal that ends the process needs to put the terminal back,
+// prepared beforehand so the handler only calls write and tcsetattr.
 TerminalDevice* live_device = nullptr;
 char exit_sequence[512];
 size_t exit_sequence_len = 0;
 int out_fd = -1, in_fd = -1;
 struct termios saved_modes;
 bool have_saved_modes = false;
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-struct sigaction previous_actions[sizeof fatal_signals / sizeof fatal_signals[0]];
-bool installed[sizeof fatal_signals / sizeof fatal_signals[0]];
+struct sigaction previous_actions[NSIG];
+bool installed[NSIG];
+struct sigaction previous_xfsz;
+bool xfsz_ignored = false;
+// A stack of its own for the handler, so a stack that ran over still gets
+// the terminal back.
+alignas(16) char handler_stack[64 * 1024];
+bool own_handler_stack = false;
 
-extern "C" void on_fatal_signal(int sig) {
+// Every signal whose default action ends the process; the ones that stop it
+// or do nothing are left alone. SIGKILL cannot be caught.
+bool ends_the_process(int sig) {
+    switch (sig) {
+    case SIGKILL: case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU:
+    case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH: case SIGXFSZ:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A fault of the processor comes back when the faulting instruction runs
+// again; the others have to be sent once more.
+bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+
+extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
     if (out_fd >= 0 && exit_sequence_len > 0) {
         ssize_t n = write(out_fd, exit_sequence, exit_sequence_len);
         (void)n;
     }
     if (have_saved_modes) tcsetattr(in_fd, TCSANOW, &saved_modes);
-    signal(sig, SIG_DFL);
-    raise(sig); // delivered with the default action once the handler returns
+    // The process ends by the same signal, as it would have without us, so
+    // the shell sees which one; the handler found at start (the default
+    // action, or a sanitizer's report) takes it from here.
+    sigaction(sig, &previous_actions[sig], nullptr);
+    if (is_fault(sig) && info != nullptr && info->si_code > 0) return;
+    raise(sig); // delivered once the handler returns
 }
 
 void restore_at_exit() {
@@ -74,20 +104,56 @@ void add_exit_string(const char* cap) {
 }
 
 void install_signal_handlers() {
-    struct sigaction act {};
-    act.sa_handler = on_fatal_signal;
-    sigemptyset(&act.sa_mask);
-    for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; i++) {
-        installed[i] = false;
-        if (sigaction(fatal_signals[i], nullptr, &previous_actions[i]) != 0) continue;
-        if (previous_actions[i].sa_handler == SIG_IGN) continue; // started under nohup
-        installed[i] = sigaction(fatal_signals[i], &act, nullptr) == 0;
+    stack_t old {};
+    if (sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE)) {
+        stack_t mine {};
+        mine.ss_sp = handler_stack;
+        mine.ss_size = sizeof handler_stack;
+        own_handler_stack = sigaltstack(&mine, nullptr) == 0;
     }
+    struct sigaction act {};
+    act.sa_sigaction = on_fatal_signal;
+    act.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigfillset(&act.sa_mask);
+    for (int sig = 1; sig < NSIG; sig++) {
+        installed[sig] = false;
+        if (!ends_the_process(sig)) continue;
+        if (sigaction(sig, nullptr, &previous_actions[sig]) != 0) continue; // reserved by the C library
+        if (!(previous_actions[sig].sa_flags & SA_SIGINFO) && previous_actions[sig].sa_handler == SIG_IGN)
+            continue; // started under nohup, say
+        installed[sig] = sigaction(sig, &act, nullptr) == 0;
+    }
+    // A file grown past the size limit fails its write with EFBIG, which the
+    // file tools report, instead of ending the program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    xfsz_ignored = sigaction(SIGXFSZ, &ignore, &previous_xfsz) == 0;
 }
 
 void remove_signal_handlers() {
-    for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; i++)
-        if (installed[i]) sigaction(fatal_signals[i], &previous_actions[i], nullptr);
+    for (int sig = 1; sig < NSIG; sig++)
+        if (installed[sig]) sigaction(sig, &previous_actions[sig], nullptr);
+    if (xfsz_ignored) sigaction(SIGXFSZ, &previous_xfsz, nullptr);
+    xfsz_ignored = false;
+    if (own_handler_stack) {
+        stack_t off {};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        own_handler_stack = false;
+    }
+}
+
+// Whether the terminal that TERM names can be used at all: it must be known
+// and able to place the cursor (a hard-copy or dumb terminal cannot show a
+// screen of cells).
+bool terminal_type_usable(int fd) {
+    int error = 0;
+    if (setupterm(nullptr, fd, &error) != OK) return false;
+    const char* cup = tigetstr("cup");
+    bool usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+    del_curterm(cur_term);
+    return usable;
 }
 
 } // namespace
@@ -103,28 +169,34 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
     in_fd = fileno(in);
     out_fd = fileno(out);
     out_fd_ = out_fd;
+    const char* term = getenv("TERM");
+    const std::string refused = std::string("cannot use the terminal type ") + (term && *term ? term : "(none)");
+    if (!terminal_type_usable(out_fd)) throw TerminalError(refused);
     have_saved_modes = tcgetattr(in_fd, &saved_modes) == 0;
+    // Ours before curses starts: it then leaves the signals to us instead of
+    // putting in handlers of its own that end the process with status 1.
+    install_signal_handlers();
 
     screen_ = newterm(nullptr, out, in);
     if (screen_ == nullptr) {
-        const char* term = getenv("TERM");
-        throw TerminalError(std::string("cannot use the terminal type ") + (term ? term : "(none)"));
+        remove_signal_handlers();
+        throw TerminalError(refused);
     }
     set_term(screen_);
     raw(); // Ctrl+C and Ctrl+Z are keys like any other
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
+    // The key decoder reads the escape sequences itself, so curses passes
+    // every character on as it comes; what the terminal's description says
+    // of its keys is added to the common forms.
+    keypad(stdscr, FALSE);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    set_escdelay(terminal_esc_delay_ms);
-    // Cursor keys as a terminal sends them outside keypad mode.
-    define_key("\033[A", KEY_UP);
-    define_key("\033[B", KEY_DOWN);
-    define_key("\033[C", KEY_RIGHT);
-    define_key("\033[D", KEY_LEFT);
-    define_key("\033[H", KEY_HOME);
-    define_key("\033[F", KEY_END);
+    for (size_t i = 0; i < key_capability_count; i++) {
+        const char* seq = tigetstr(key_capabilities[i].name);
+        if (seq == nullptr || seq == reinterpret_cast<char*>(-1) || seq[0] != '\033') continue;
+        keys_.add_sequence(seq + 1, key_capabilities[i].key);
+    }
 
     if (has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 256) colours_ = 16;
@@ -146,7 +218,6 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
     add_exit_string("rmkx");
     add_exit_string("rmcup");
     live_device = this;
-    install_signal_handlers();
     static bool registered = false;
     if (!registered) registered = atexit(restore_at_exit) == 0;
     erase();
@@ -287,47 +358,43 @@ void TerminalDevice::paint() {
     refresh();
 }
 
-KeyStroke TerminalDevice::read_key() {
+bool TerminalDevice::next_char(int timeout_ms, int* code) {
     int failures = 0;
     for (;;) {
         // A resize signal that came before this wait is not reported as a key.
         if (follow_size()) redraw_all();
+        wtimeout(stdscr, timeout_ms);
         wint_t w = 0;
         int got = wget_wch(stdscr, &w);
-        if (got == ERR) {
-            // A read that keeps failing at once is a terminal that has gone away.
-            if (++failures > 100) {
-                restore();
-                signal(SIGHUP, SIG_DFL);
-                raise(SIGHUP);
-                _exit(128 + SIGHUP);
-            }
+        if (got == OK) {
+            *code = static_cast<int>(w);
+            return true;
+        }
+        if (got == KEY_CODE_YES) {
+            if (w == KEY_RESIZE) redraw_all();
             continue;
         }
-        failures = 0;
-        if (got == KEY_CODE_YES && w == KEY_RESIZE) {
-            redraw_all();
-            continue;
+        if (timeout_ms >= 0) return false;
+        // A read that keeps failing at once is a terminal that has gone away.
+        if (++failures > 100) {
+            restore();
+            signal(SIGHUP, SIG_DFL);
+            raise(SIGHUP);
+            _exit(128 + SIGHUP);
         }
-        if (too_small()) continue; // keys for a screen nobody can see
-        bool alt = false;
-        if (got == OK && w == 27) {
-            // An Esc with a character right behind it is how terminals send Alt.
-            wtimeout(stdscr, 0);
-            wint_t next = 0;
-            int got_next = wget_wch(stdscr, &next);
-            wtimeout(stdscr, -1);
-            if (got_next == OK && next != 27) {
-                alt = true;
-                w = next;
-            } else if (got_next == OK) {
-                unget_wch(static_cast<wchar_t>(next));
-            } else if (got_next == KEY_CODE_YES) {
-                ungetch(static_cast<int>(next));
-            }
-        }
+    }
+}
+
+KeyStroke TerminalDevice::read_key() {
+    for (;;) {
         KeyStroke key{};
-        if (decode_terminal_key(static_cast<int>(w), got == KEY_CODE_YES, alt, &key)) return key;
+        while (keys_.take(&key))
+            if (!too_small()) return key; // else a key for a screen nobody can see
+        int code = 0;
+        if (next_char(keys_.waiting() ? terminal_esc_delay_ms : -1, &code))
+            keys_.put(code);
+        else
+            keys_.time_out();
     }
 }
 

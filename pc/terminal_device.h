@@ -3,6 +3,7 @@
 // (character, scan code) pairs, the speaker as the terminal bell.
 #pragma once
 #include "pc/console_device.h"
+#include "pc/terminal_keys.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -19,8 +20,11 @@ class TerminalDevice : public ConsoleDevice {
     // Takes over the terminal behind in and out (raw keys, the alternate
     // screen) until destroyed. The terminal type comes from TERM, the
     // character set from the locale (LC_CTYPE is set from the environment
-    // here). Throws TerminalError when the terminal cannot be used. One
-    // device at a time.
+    // here). Throws TerminalError, naming the type, when it is unknown or
+    // cannot place the cursor; nothing has been sent then. While the device
+    // lives, a signal that ends the process gives the terminal back first,
+    // and a write past the file size limit fails with EFBIG instead of
+    // ending the process. One device at a time.
     TerminalDevice(FILE* in, FILE* out);
     ~TerminalDevice() override;
     TerminalDevice(const TerminalDevice&) = delete;
@@ -47,6 +51,9 @@ class TerminalDevice : public ConsoleDevice {
     void forget_screen();
     bool follow_size();
     void redraw_all();
+    // One character from the terminal; false when none came within
+    // timeout_ms (a negative timeout waits).
+    bool next_char(int timeout_ms, int* code);
 
     struct screen* screen_ = nullptr;
     FILE* out_ = nullptr;
@@ -63,4 +70,5 @@ class TerminalDevice : public ConsoleDevice {
     int cursor_col_ = -1, cursor_row_ = -1;
     std::vector<uint8_t> cells_;   // the picture asked for, 25 rows of columns_ cells
     std::vector<uint32_t> shadow_; // what the terminal holds, per terminal column
+    TerminalKeyDecoder keys_;
 };

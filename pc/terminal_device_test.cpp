@@ -12,7 +12,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <vector>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -25,8 +29,8 @@ struct Pty {
     FILE* in = nullptr;
     FILE* out = nullptr;
 
-    Pty(unsigned short rows, unsigned short cols, const char* locale) {
-        setenv("TERM", "xterm-256color", 1);
+    Pty(unsigned short rows, unsigned short cols, const char* locale, const char* term = "xterm-256color") {
+        setenv("TERM", term, 1);
         setenv("LC_ALL", locale, 1);
         unsetenv("LINES");
         unsetenv("COLUMNS");
@@ -216,7 +220,7 @@ TEST_F(TerminalDeviceTest, KeysAsThePcKeyboardGivesThem) {
     TerminalDevice dev(pty.in, pty.out);
     struct Case { const char* typed; int ch, scan; } cases[] = {
         {"\x1b[A", 0, 0x48}, {"\x1bOB", 0, 0x50}, {"\x1b[15~", 0, 0x3F}, {"\x1bOP", 0, 0x3B},
-        {"\x1b[6~", 0, 0x51}, {"\x03", 3, 0x2E}, {"\x1bx", 0, 0x2D}, {"\r", 13, 0x1C},
+        {"\x1b[6~", 0, 0x51}, {"\x03", 3, 0x2E}, {"\r", 13, 0x1C},
         {"\x7f", 8, 0x0E}, {"\xc3\xa9", 0x82, 0}, {"\xe2\x82\xac" "k", 'k', 0x25}, {"\x1b", 27, 0x01},
     };
     for (const Case& c : cases) {
@@ -224,6 +228,81 @@ TEST_F(TerminalDeviceTest, KeysAsThePcKeyboardGivesThem) {
         KeyStroke k = dev.read_key();
         EXPECT_EQ(k.ch, c.ch) << c.typed + 1;
         EXPECT_EQ(k.scan, c.scan) << c.typed + 1;
+    }
+}
+
+// The keys' common sequences whatever TERM names, and what that terminal's
+// own description adds.
+struct TermCase {
+    const char* term;
+    const char* own; // a sequence only this terminal's description knows, or ""
+    KeyStroke own_key;
+};
+
+class TerminalDeviceKeys : public testing::TestWithParam<TermCase> {
+  protected:
+    void SetUp() override { alarm(30); }
+    void TearDown() override { alarm(0); }
+};
+
+TEST_P(TerminalDeviceKeys, CommonSequencesUnderAnyTerm) {
+    const TermCase& t = GetParam();
+    Pty pty(25, 80, "C.UTF-8", t.term);
+    Capture capture(pty.master);
+    TerminalDevice dev(pty.in, pty.out);
+    struct Case {
+        std::string typed;
+        std::vector<KeyStroke> keys;
+    };
+    const KeyStroke home{0, 0x47}, end{0, 0x4F}, esc{27, 0x01};
+    std::vector<Case> cases = {
+        {"\x1b[1~", {home}}, {"\x1b[4~", {end}}, {"\x1b[7~", {home}}, {"\x1b[8~", {end}},
+        {"\x1b[H", {home}}, {"\x1b[F", {end}}, {"\x1bOH", {home}}, {"\x1bOF", {end}},
+        {"\x1b[1;5H", {home}}, {"\x1b[2~", {{0, 0x52}}}, {"\x1b[3~", {{0, 0x53}}},
+        {"\x1b[5~", {{0, 0x49}}}, {"\x1b[6~", {{0, 0x51}}}, {"\x1b[11~", {{0, 0x3B}}},
+        {"\x1bOS", {{0, 0x3E}}}, {"\x1b[17~", {{0, 0x40}}}, {"\x1b[24~", {{0, 0x86}}},
+        {"\x1b[D", {{0, 0x4B}}}, {"\x1bOA", {{0, 0x48}}},
+        {"\x1b[99~z", {{'z', 0x2C}}}, {"\x1bq", {esc, {'q', 0x10}}},
+    };
+    if (*t.own) cases.push_back({t.own, {t.own_key}});
+    for (const Case& c : cases) {
+        pty.type(c.typed);
+        for (KeyStroke want : c.keys) {
+            KeyStroke k = dev.read_key();
+            EXPECT_EQ(k.ch, want.ch) << testing::PrintToString(c.typed);
+            EXPECT_EQ(k.scan, want.scan) << testing::PrintToString(c.typed);
+        }
+    }
+    // Nothing was left over: the next key is the next one typed.
+    pty.type("k");
+    EXPECT_EQ(dev.read_key().ch, 'k');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, TerminalDeviceKeys,
+    testing::Values(TermCase{"xterm-256color", "", {}}, TermCase{"screen", "", {}},
+                    TermCase{"vt100", "\x1bOt", {0, 0x3F}}, TermCase{"linux", "\x1b\t", {0, 0x0F}},
+                    TermCase{"rxvt", "", {}}, TermCase{"sun", "\x1b[214z", {0, 0x47}}),
+    [](const testing::TestParamInfo<TermCase>& info) {
+        std::string name = info.param.term;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+// A terminal that cannot place the cursor is refused as an unknown one is,
+// before anything is sent to it.
+TEST_F(TerminalDeviceTest, TerminalThatCannotPlaceTheCursorIsRefused) {
+    for (const char* term : {"dumb", "no-such-terminal"}) {
+        Pty pty(25, 80, "C.UTF-8", term);
+        Capture capture(pty.master);
+        try {
+            TerminalDevice dev(pty.in, pty.out);
+            ADD_FAILURE() << term << " was taken";
+        } catch (const TerminalError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("cannot use the terminal type ") + term);
+        }
+        EXPECT_EQ(capture.take(), "") << term;
     }
 }
 
@@ -259,10 +338,40 @@ TEST_F(TerminalDeviceTest, ToneRingsTheBellOncePerTone) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 2);
 }
 
-// A signal that ends the process still gives the terminal back.
-class TerminalDeviceSignal : public testing::TestWithParam<int> {};
+// Waits for a child that runs a device on the pty, reading what it sends.
+// (A thread of the parent would be a hazard: the child of a fork gets a copy
+// of any lock that thread held.)
+int wait_draining(pid_t child, int master, std::string* sent) {
+    int status = 0;
+    char buf[4096];
+    for (;;) {
+        struct pollfd p {master, POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) sent->append(buf, size_t(n));
+        } else if (waitpid(child, &status, WNOHANG) == child) {
+            return status;
+        }
+    }
+}
+
+// A signal that ends the process still gives the terminal back, and the
+// process then ends by that signal.
+struct SignalCase {
+    int sig;
+    enum { sent, abort_called, fault } how;
+};
+
+class TerminalDeviceSignal : public testing::TestWithParam<SignalCase> {};
+
+std::string signal_case_name(const testing::TestParamInfo<SignalCase>& info) {
+    static const char* const how[] = {"sent", "abort", "fault"};
+    const char* name = sigabbrev_np(info.param.sig);
+    return std::string(name != nullptr ? name : "RT") + "_" + how[info.param.how];
+}
 
 TEST_P(TerminalDeviceSignal, TerminalRestored) {
+    const SignalCase c = GetParam();
     Pty pty(25, 80, "C.UTF-8");
     struct termios before {};
     tcgetattr(pty.slave, &before);
@@ -270,32 +379,62 @@ TEST_P(TerminalDeviceSignal, TerminalRestored) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The action found at start is the default one (a sanitizer build
+        // has its own for the crash signals).
+        signal(c.sig, SIG_DFL);
         TerminalDevice dev(pty.in, pty.out);
         std::vector<uint8_t> cells = blank_screen(80);
         dev.show(cells.data(), 80, 0, 0);
-        raise(GetParam());
+        if (c.how == SignalCase::abort_called) abort();
+        if (c.how == SignalCase::fault) {
+            void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int*>(page) = 1;
+        }
+        raise(c.sig);
         _exit(0);
     }
-    int status = 0;
     std::string sent;
-    char buf[4096];
-    for (;;) {
-        struct pollfd p {pty.master, POLLIN, 0};
-        if (poll(&p, 1, 200) > 0) {
-            ssize_t n = read(pty.master, buf, sizeof buf);
-            if (n > 0) sent.append(buf, size_t(n));
-        } else if (waitpid(child, &status, WNOHANG) == child) {
-            break;
-        }
-    }
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), GetParam());
+    int status = wait_draining(child, pty.master, &sent);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.sig);
     EXPECT_NE(sent.find("\x1b[?1049l"), std::string::npos);
     struct termios after {};
     tcgetattr(pty.slave, &after);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalDeviceSignal, testing::Values(SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminalDeviceSignal,
+    testing::Values(SignalCase{SIGTERM, SignalCase::sent}, SignalCase{SIGHUP, SignalCase::sent},
+                    SignalCase{SIGINT, SignalCase::sent}, SignalCase{SIGQUIT, SignalCase::sent},
+                    SignalCase{SIGUSR1, SignalCase::sent}, SignalCase{SIGPIPE, SignalCase::sent},
+                    SignalCase{SIGALRM, SignalCase::sent}, SignalCase{SIGRTMIN + 2, SignalCase::sent},
+                    SignalCase{SIGABRT, SignalCase::abort_called}, SignalCase{SIGSEGV, SignalCase::fault},
+                    SignalCase{SIGSEGV, SignalCase::sent}, SignalCase{SIGFPE, SignalCase::sent},
+                    SignalCase{SIGBUS, SignalCase::sent}, SignalCase{SIGILL, SignalCase::sent}),
+    signal_case_name);
+
+// Past the file size limit a write fails with EFBIG; the process goes on.
+TEST(TerminalDeviceFileSize, WritePastTheLimitFails) {
+    Pty pty(25, 80, "C.UTF-8");
+    std::string path = testing::TempDir() + "fsize_" + std::to_string(getpid());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TerminalDevice dev(pty.in, pty.out);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char block[4096] = {};
+        ssize_t first = write(fd, block, sizeof block);
+        ssize_t second = write(fd, block, sizeof block);
+        _exit(first == 1024 && second == -1 && errno == EFBIG ? 0 : 1);
+    }
+    std::string sent;
+    int status = wait_draining(child, pty.master, &sent);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    unlink(path.c_str());
+}
 
 } // namespace

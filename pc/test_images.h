@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 constexpr int sector_size_bytes = 512;
@@ -110,3 +112,23 @@ inline int64_t image_sector(const std::string& path, uint64_t sector) {
     if (!in.read(reinterpret_cast<char*>(data), sector_size_bytes)) return -2;
     return sector_number(data);
 }
+
+// While it lives, a call that waits (a FIFO opened, a read with nothing to
+// come) ends the test process after `seconds` with a message, instead of
+// hanging the test run.
+struct FailIfItWaits {
+    explicit FailIfItWaits(unsigned seconds) {
+        std::signal(SIGALRM, [](int) {
+            const char message[] = "a call waited and did not return\n";
+            [[maybe_unused]] ssize_t n = write(2, message, sizeof message - 1);
+            _exit(1);
+        });
+        alarm(seconds);
+    }
+    ~FailIfItWaits() {
+        alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
+    FailIfItWaits(const FailIfItWaits&) = delete;
+    FailIfItWaits& operator=(const FailIfItWaits&) = delete;
+};

@@ -20,5 +20,5 @@ bool is_1440k_boot_sector(const uint8_t* boot) {
            && boot[16] == 2               // number of FATs
            && le16(boot + 22) == 9        // sectors per FAT
            && le16(boot + 17) == 224      // root directory entries
-           && total == 2880;
+           && total == floppy_sectors;
 }

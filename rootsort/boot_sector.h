@@ -5,8 +5,9 @@
 #include <cstdint>
 
 constexpr int sector_size = 512;
+constexpr int floppy_sectors = 2880; // a 1.44 MB floppy
 
 // Whether a boot sector's BIOS parameter block describes the 1.44 MB layout:
 // 512 bytes per sector, 1 reserved sector, 2 FATs of 9 sectors, 224 root
-// entries, 2880 sectors.
+// entries, floppy_sectors sectors.
 bool is_1440k_boot_sector(const uint8_t* boot);

@@ -2,13 +2,19 @@
 // needs very little of it: the boot sector, to be sure the disk has the
 // 1.44 MB layout, and the 14 sectors of the root directory, read once and
 // written back once. Each transfer moves exactly the bytes asked for or
-// counts as failed.
+// counts as failed. The volume's length is taken at the open, so that a
+// partition or an image too small for the layout can be refused before any
+// sector outside it is written.
 #include "floppy_image.h"
 
+#include "pc/fault.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,16 +25,6 @@ uint32_t le32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Counts one operation of the plan; 0 to go on, or the errno it fails with.
-int planned_failure(FloppyImage& image) {
-    OperationFault* plan = image.plan;
-    if (plan == nullptr) return 0;
-    const int n = ++plan->operations;
-    if (plan->nth <= 0 || n < plan->nth) return 0;
-    if (plan->times >= 0 && n >= plan->nth + plan->times) return 0;
-    return plan->error;
-}
-
 bool fail_with(int error) {
     errno = error;
     return false;
@@ -37,11 +33,7 @@ bool fail_with(int error) {
 // pread until all bytes came; a read past the end of the image comes up short.
 bool read_at(FloppyImage& image, int64_t offset, int64_t length, uint8_t* buf) {
     if (image.trace != nullptr) image.trace->reads.push_back({offset, length});
-    if (image.fault == MediaFault::read_error) {
-        errno = EIO;
-        return false;
-    }
-    if (int error = planned_failure(image)) return fail_with(error);
+    if (int error = fault_check(FaultOp::read)) return fail_with(error);
     int64_t done = 0;
     while (done < length) {
         ssize_t n = pread(image.fd, buf + done, static_cast<size_t>(length - done),
@@ -54,14 +46,31 @@ bool read_at(FloppyImage& image, int64_t offset, int64_t length, uint8_t* buf) {
     return true;
 }
 
-// Finds where primary partition n starts from the MBR in sector 0.
+// The bytes the file or device holds.
+bool size_of(int fd, int64_t& bytes) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (!S_ISBLK(st.st_mode)) {
+        bytes = st.st_size;
+        return true;
+    }
+    uint64_t device_bytes = 0;
+    if (ioctl(fd, BLKGETSIZE64, &device_bytes) != 0) return false;
+    bytes = static_cast<int64_t>(device_bytes);
+    return true;
+}
+
+// Where primary partition n starts and how long it is, from the MBR in
+// sector 0; the volume is cut where the file or device ends.
 bool find_partition(FloppyImage& image, int n) {
     uint8_t mbr[sector_size];
     if (!read_at(image, 0, sector_size, mbr)) return false;
     if (mbr[510] != 0x55 || mbr[511] != 0xAA) return false;
     const uint8_t* entry = mbr + 446 + 16 * (n - 1);
     if (entry[4] == 0) return false; // an unused slot
-    image.volume_offset = static_cast<int64_t>(le32(entry + 8)) * sector_size;
+    const int64_t first = le32(entry + 8);
+    image.volume_offset = first * sector_size;
+    image.volume_sectors = std::clamp<int64_t>(image.volume_sectors - first, 0, le32(entry + 12));
     return true;
 }
 
@@ -81,30 +90,11 @@ FloppyDrive drive_a() {
     return drive;
 }
 
-MediaFault media_fault_from_env() {
-    const char* value = std::getenv("ROOTSORT_FAULT");
-    if (value == nullptr) return MediaFault::none;
-    static const struct {
-        const char* name;
-        MediaFault fault;
-    } names[] = {{"read_only", MediaFault::read_only},
-                 {"read", MediaFault::read_error},
-                 {"write", MediaFault::write_error},
-                 {"short_write", MediaFault::short_write},
-                 {"sync", MediaFault::sync_error}};
-    for (const auto& n : names)
-        if (std::strcmp(value, n.name) == 0) return n.fault;
-    return MediaFault::none;
-}
-
 bool image_open(FloppyImage& image, const FloppyDrive& drive) {
     image.fd = -1;
     image.volume_offset = 0;
-    if (image.fault == MediaFault::read_only) {
-        errno = EROFS;
-        return false;
-    }
-    if (int error = planned_failure(image)) return fail_with(error);
+    image.volume_sectors = 0;
+    if (int error = fault_check(FaultOp::open)) return fail_with(error);
     struct stat st;
     if (stat(drive.path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
@@ -117,7 +107,11 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive) {
         image.fd = open(drive.path.c_str(), flags);
     } while (image.fd < 0 && errno == EINTR);
     if (image.fd < 0) return false;
-    if (drive.partition != 0 && !find_partition(image, drive.partition)) {
+    int64_t bytes = 0;
+    bool found = size_of(image.fd, bytes);
+    image.volume_sectors = bytes / sector_size;
+    if (found && drive.partition != 0) found = find_partition(image, drive.partition);
+    if (!found) {
         int saved = errno;
         close(image.fd);
         image.fd = -1;
@@ -137,13 +131,9 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
     size_t length = static_cast<size_t>(count) * sector_size;
     if (image.trace != nullptr)
         image.trace->writes.push_back({offset, static_cast<int64_t>(length)});
-    if (image.fault == MediaFault::write_error) {
-        errno = EIO;
-        return false;
-    }
-    if (int error = planned_failure(image)) return fail_with(error);
-    // A worn disk that takes part of a write: only the first half lands.
-    size_t asked = image.fault == MediaFault::short_write ? length / 2 : length;
+    // A worn disk may take only part of a write.
+    size_t asked = length;
+    if (int error = fault_check_write(asked)) return fail_with(error);
     ssize_t n;
     do {
         n = pwrite(image.fd, buf, asked, static_cast<off_t>(offset));
@@ -153,17 +143,13 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
         return false;
     }
     if (image.trace != nullptr) ++image.trace->syncs;
-    if (image.fault == MediaFault::sync_error) {
-        errno = EIO;
-        return false;
-    }
-    if (int error = planned_failure(image)) return fail_with(error);
+    if (int error = fault_check(FaultOp::sync)) return fail_with(error);
     return fsync(image.fd) == 0;
 }
 
 bool image_close(FloppyImage& image) {
     if (image.fd < 0) return true;
-    const int error = planned_failure(image);
+    const int error = fault_check(FaultOp::close);
     int rc = close(image.fd);
     image.fd = -1;
     if (error != 0) return fail_with(error);

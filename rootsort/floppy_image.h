@@ -15,29 +15,6 @@ struct FloppyDrive {
 };
 FloppyDrive drive_a();
 
-// Faults the medium can be made to show, since tests run as root and file
-// modes stop nothing. The binary takes one from ROOTSORT_FAULT:
-//   read_only    opening for writing fails with EROFS (write-protect tab)
-//   read         every read fails with EIO
-//   write        the write fails with EIO, nothing written
-//   short_write  the write moves only its first half
-//   sync         the write goes through, the sync fails with EIO
-// Any other value, or none, is no fault.
-enum class MediaFault { none, read_only, read_error, write_error, short_write, sync_error };
-MediaFault media_fault_from_env();
-
-// A test's plan for failing the operations on the medium one at a time. They
-// are counted as they come: the open, each read, the write, its sync, the
-// close. From the nth on, `times` of them fail with errno `error` (times < 0:
-// all of them); a failing write moves nothing, a failing sync or close comes
-// after the bytes went out.
-struct OperationFault {
-    int nth = 0; // 0: no operation fails
-    int error = 0;
-    int times = 1;
-    int operations = 0; // how many have been made
-};
-
 // Every transfer made on the image, so a test can see how the disk was used.
 struct ImageTrace {
     struct Transfer {
@@ -52,15 +29,19 @@ struct ImageTrace {
 
 struct FloppyImage {
     int fd = -1;
-    int64_t volume_offset = 0; // where logical sector 0 lies
-    MediaFault fault = MediaFault::none;
+    int64_t volume_offset = 0;  // where logical sector 0 lies
+    int64_t volume_sectors = 0; // the whole sectors the volume holds
     ImageTrace* trace = nullptr;
-    OperationFault* plan = nullptr;
 };
 
 // Opens the drive for reading and writing; a block device is opened
 // exclusively, which the kernel refuses while it is mounted. With a partition
-// the MBR is read to find where the volume starts. false when any of it fails.
+// the MBR is read to find where the volume starts and how long it is; the
+// volume ends where the partition or the file or device ends, whichever
+// comes first. false when any of it fails.
+//
+// Every open, read, write, sync and close is one operation of the fault plan
+// of pc/fault.h, so that tests can fail each in turn.
 bool image_open(FloppyImage& image, const FloppyDrive& drive);
 
 // Reads `count` sectors from logical sector `first`; false unless all of them came.

@@ -6,6 +6,5 @@
 int main() {
     RootsortSetup setup;
     setup.drive = drive_a();
-    setup.fault = media_fault_from_env();
     return rootsort_pass(setup);
 }

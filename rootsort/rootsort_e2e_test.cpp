@@ -82,7 +82,7 @@ TEST(RootsortOnMtoolsImage, LeavesAHealthySortedDirectory) {
                                              "::/QUEUE.LOG",  "::/SUBDIR/",   "::/ZEBRA.TXT"};
     ASSERT_NE(before, sorted) << "the directory was sorted already";
 
-    BinaryRun sorter = run_rootsort(img.c_str(), nullptr, out);
+    RunOutcome sorter = run_rootsort(img.c_str(), out);
     EXPECT_EQ(sorter.status, 0);
     EXPECT_EQ(sorter.output, "");
 

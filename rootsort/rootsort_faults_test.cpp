@@ -5,6 +5,8 @@
 #include "rootsort_pass.h"
 #include "test_floppy.h"
 
+#include "pc/fault.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,15 +25,16 @@ class RootsortFaults : public testing::Test {
         image = dir.path + "/a.img";
         write_file(dir.path + "/mounts", Bytes());
     }
+    void TearDown() override { fault_reset(); }
 
-    int run_pass(const std::string& drive, OperationFault* plan, ImageTrace* trace = nullptr) {
+    // The pass in-process under the fault plan as it stands.
+    int run_pass(const std::string& drive, ImageTrace* trace = nullptr) {
         RootsortSetup setup;
         setup.drive.path = drive;
         setup.drive.partition = drive_partition;
         setup.mounts.mounts_file = dir.path + "/mounts";
         setup.mounts.sys_block_dir = dir.path + "/no-sys";
         setup.trace = trace;
-        setup.plan = plan;
         return rootsort_pass(setup);
     }
 
@@ -59,10 +62,7 @@ Bytes image_for(const Layout& l) {
     if (l.partition == 0) return floppy;
     Bytes img(static_cast<size_t>(l.volume_offset), 0xAB);
     std::fill(img.begin() + 446, img.end(), 0);
-    img[446 + 4] = 0x01; // FAT12
-    img[446 + 8] = 63;
-    img[446 + 12] = 0x40, img[446 + 13] = 0x0B; // 2880 sectors
-    img[510] = 0x55, img[511] = 0xAA;
+    put_partition(img.data(), 1, static_cast<uint32_t>(l.volume_offset / sector_size), floppy_sectors);
     img.insert(img.end(), floppy.begin(), floppy.end());
     return img;
 }
@@ -73,29 +73,31 @@ TEST_F(RootsortFaults, EveryOperationFailsInEveryWay) {
         drive_partition = l.partition;
         const Bytes before = image_for(l);
         write_file(image, before);
-        OperationFault count;
+        fault_reset();
         ImageTrace trace;
-        ASSERT_EQ(run_pass(image, &count, &trace), rootsort_ok);
+        ASSERT_EQ(run_pass(image, &trace), rootsort_ok);
+        const int operations = fault_count(FaultOp::any);
         const Bytes sorted = read_file(image);
         ASSERT_FALSE(sorted == before) << "the run without a fault changed nothing";
         ASSERT_EQ(trace.writes.size(), 1u);
         // The open and the reads come before the write; its sync and the close after.
         const int write_op = 1 + static_cast<int>(trace.reads.size()) + 1;
-        ASSERT_EQ(count.operations, write_op + 2);
+        ASSERT_EQ(operations, write_op + 2);
 
         const size_t dir_begin = static_cast<size_t>(l.volume_offset + root_offset);
         const size_t dir_end = dir_begin + root_bytes;
         for (int error : {ENOENT, EACCES, EROFS, EIO, ENOSPC}) {
             for (int times : {1, -1}) {
-                for (int nth = 1; nth <= count.operations + 1; nth++) {
+                for (int nth = 1; nth <= operations + 1; nth++) {
                     SCOPED_TRACE(std::string(std::strerror(error)) + ", operation " +
                                  std::to_string(nth) + (times == 1 ? " once" : " for good"));
                     write_file(image, before);
-                    OperationFault plan{nth, error, times};
-                    const int status = run_pass(image, &plan);
+                    fault_reset();
+                    fault_inject(FaultOp::any, error, nth, times);
+                    const int status = run_pass(image);
                     const Bytes after = read_file(image);
                     ASSERT_EQ(after.size(), before.size());
-                    EXPECT_EQ(status, nth <= count.operations ? rootsort_failed : rootsort_ok);
+                    EXPECT_EQ(status, nth <= operations ? rootsort_failed : rootsort_ok);
                     EXPECT_TRUE(std::equal(after.begin(), after.begin() + long(dir_begin), before.begin()) &&
                                 std::equal(after.begin() + long(dir_end), after.end(), before.begin() + long(dir_end)))
                         << "a byte outside the root directory changed";

@@ -1,8 +1,10 @@
 // One run of rootsort, start to end. The layout of a 1.44 MB floppy puts the
 // root directory in logical sectors 19 to 32; before those are rewritten the
 // boot sector must say the disk really has that layout, since on any other
-// format those sectors hold FAT or file data that a sort would scramble. A
-// directory that was not read in full is never written back.
+// format those sectors hold FAT or file data that a sort would scramble; and
+// the volume must hold all the sectors that the boot sector describes, since
+// a partition too small for them is followed by another one. A directory
+// that was not read in full is never written back.
 #include "rootsort_pass.h"
 
 #include "root_dir.h"
@@ -13,14 +15,13 @@ int rootsort_pass(const RootsortSetup& setup) {
     if (is_mounted(setup.drive.path, setup.mounts)) return rootsort_failed;
 
     FloppyImage image;
-    image.fault = setup.fault;
     image.trace = setup.trace;
-    image.plan = setup.plan;
     if (!image_open(image, setup.drive)) return rootsort_failed;
 
     uint8_t boot[sector_size];
     uint8_t dir[root_bytes];
     bool ok = image_read(image, 0, 1, boot) && is_1440k_boot_sector(boot) &&
+              image.volume_sectors >= floppy_sectors &&
               image_read(image, root_first_sector, root_sectors, dir);
     if (ok) {
         compact_root_dir(dir);

@@ -9,13 +9,11 @@ constexpr int rootsort_failed = 255;
 
 struct RootsortSetup {
     FloppyDrive drive;
-    MediaFault fault = MediaFault::none;
     MountTables mounts;
     ImageTrace* trace = nullptr; // when set, records every transfer made
-    OperationFault* plan = nullptr; // when set, fails operations as it says
 };
 
 // rootsort_ok when the directory was written back and synced; rootsort_failed
-// when nothing was written (no disk, no 1.44 MB layout, mounted, a failed
-// read) or when the write-back failed.
+// when nothing was written (no disk, no 1.44 MB layout, a volume too small
+// for it, mounted, a failed read) or when the write-back failed.
 int rootsort_pass(const RootsortSetup& setup);

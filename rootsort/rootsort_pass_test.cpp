@@ -1,12 +1,15 @@
 // Whole runs of rootsort over floppy images built here: the real binary for
 // what a user sees (exit status, silence, the file afterwards), the pass
-// in-process where a test must see how the disk was used.
+// in-process where a test must see how the disk was used or make it fail.
 #include "rootsort_pass.h"
 #include "test_floppy.h"
+
+#include "pc/fault.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 using namespace test_floppy;
@@ -21,21 +24,25 @@ protected:
         ASSERT_FALSE(root.empty());
         image = root + "/a.img";
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        fault_reset();
+        fs::remove_all(root);
+    }
 
-    BinaryRun run_binary(const char* fault = nullptr) {
-        return run_rootsort(image.c_str(), fault, root + "/out");
+    RunOutcome run_binary(const char* drive = nullptr) {
+        return run_rootsort(drive != nullptr ? drive : image.c_str(), root + "/out");
     }
     // The pass in-process, with an empty mount table of the test's own.
-    int run_pass(ImageTrace* trace = nullptr) {
+    RootsortSetup pass_setup(ImageTrace* trace = nullptr) {
         write_file(root + "/mounts", Bytes());
         RootsortSetup setup;
         setup.drive.path = image;
         setup.mounts.mounts_file = root + "/mounts";
         setup.mounts.sys_block_dir = root + "/no-sys";
         setup.trace = trace;
-        return rootsort_pass(setup);
+        return setup;
     }
+    int run_pass(ImageTrace* trace = nullptr) { return rootsort_pass(pass_setup(trace)); }
 
     std::string root, image;
 };
@@ -47,7 +54,7 @@ const Entry deleted = entry("\xE5" "OLD    TXT", 0x20, 0x03);
 
 TEST_F(RootsortRun, SortsFilesAndClearsTheDeletedOne) {
     write_file(image, floppy_image({b_txt, deleted, a_txt}));
-    BinaryRun run = run_binary();
+    RunOutcome run = run_binary();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "");
     Bytes after = read_file(image);
@@ -113,26 +120,29 @@ TEST_F(RootsortRun, SortsEachDirectory) {
     }
 }
 
-// Media a run must refuse or fail on. Those that refuse leave every byte.
+// Media a run must refuse or fail on, through the fault plan. Those that
+// refuse leave every byte.
 struct RefuseCase {
     const char* what;
-    const char* fault;
+    void (*inject)();
     bool unchanged;
 };
 
 const RefuseCase refuse_cases[] = {
-    {"read-only image", "read_only", true},
-    {"read error", "read", true},
-    {"failed write", "write", true},
-    {"short write", "short_write", false},
-    {"failed sync", "sync", false},
+    {"read-only image", [] { fault_inject(FaultOp::open, EROFS); }, true},
+    {"read error", [] { fault_inject(FaultOp::read, EIO, 1, -1); }, true},
+    {"failed write", [] { fault_inject(FaultOp::write, EIO); }, true},
+    {"short write", [] { fault_inject_short_write(); }, false},
+    {"failed sync", [] { fault_inject(FaultOp::sync, EIO); }, false},
 };
 
 TEST_F(RootsortRun, FailingMediaGiveStatus255) {
     for (const auto& c : refuse_cases) {
         Bytes before = floppy_image({b_txt, deleted, a_txt});
         write_file(image, before);
-        BinaryRun run = run_binary(c.fault);
+        fault_reset();
+        c.inject();
+        RunOutcome run = run_pass_caught(pass_setup());
         EXPECT_EQ(run.status, 255) << c.what;
         EXPECT_EQ(run.output, "") << c.what;
         if (c.unchanged) {
@@ -142,7 +152,7 @@ TEST_F(RootsortRun, FailingMediaGiveStatus255) {
 }
 
 TEST_F(RootsortRun, AMissingImageStaysMissing) {
-    BinaryRun run = run_binary();
+    RunOutcome run = run_binary();
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(fs::exists(image));
@@ -165,7 +175,7 @@ TEST_F(RootsortRun, ImagesOfOtherFormatsAreLeftAlone) {
         std::fill(before.begin(), before.begin() + sector_size, 0);
         if (c.total != 0) put_bpb(before.data(), 512, 1, 2, c.root_count, c.total, c.per_fat);
         write_file(image, before);
-        BinaryRun run = run_binary();
+        RunOutcome run = run_binary();
         EXPECT_EQ(run.status, 255) << c.what;
         EXPECT_TRUE(read_file(image) == before) << c.what;
     }
@@ -218,27 +228,65 @@ TEST_F(RootsortRun, AnotherFormatIsRefusedAfterTheBootSector) {
     EXPECT_TRUE(trace.writes.empty());
 }
 
-TEST_F(RootsortRun, SortsTheFloppyInsideAPartition) {
-    const int64_t start = 63; // partition 2 starts at sector 63
+// A disk image: the MBR sector, filler up to sector `start`, then the floppy.
+Bytes disk_with_floppy(int64_t start) {
     Bytes img(static_cast<size_t>(start * sector_size), 0xAB);
     std::fill(img.begin() + 446, img.end(), 0);
-    uint8_t* slot = img.data() + 446 + 16;
-    slot[4] = 0x01; // FAT12
-    slot[8] = static_cast<uint8_t>(start);
-    slot[12] = 0x40, slot[13] = 0x0B; // 2880 sectors
-    img[510] = 0x55, img[511] = 0xAA;
     Bytes floppy = floppy_image({b_txt, deleted, a_txt});
     img.insert(img.end(), floppy.begin(), floppy.end());
+    return img;
+}
+
+TEST_F(RootsortRun, SortsTheFloppyInsideAPartition) {
+    const int64_t start = 63; // partition 2 starts at sector 63
+    Bytes img = disk_with_floppy(start);
+    put_partition(img.data(), 2, start, floppy_sectors);
     write_file(image, img);
     std::string drive = image + "@2";
-    ASSERT_EQ(run_rootsort(drive.c_str(), nullptr, root + "/out").status, 0);
+    ASSERT_EQ(run_binary(drive.c_str()).status, 0);
     Bytes after = read_file(image);
     EXPECT_EQ(entry_at(after, 0, start * sector_size), a_txt);
     EXPECT_EQ(entry_at(after, 1, start * sector_size), b_txt);
     EXPECT_TRUE(std::equal(img.begin(), img.begin() + start * sector_size, after.begin()));
     drive = image + "@3"; // an unused slot
-    EXPECT_EQ(run_rootsort(drive.c_str(), nullptr, root + "/out").status, 255);
+    EXPECT_EQ(run_binary(drive.c_str()).status, 255);
     EXPECT_TRUE(read_file(image) == after);
+}
+
+// A boot sector of the 1.44 MB layout on a volume that cannot hold its 2880
+// sectors: the directory's sectors would reach past the volume's end, into
+// the next partition or off the image. Nothing is written.
+TEST_F(RootsortRun, AVolumeTooSmallForItsLayoutIsLeftAlone) {
+    const int64_t start = 63;
+    struct Case {
+        const char* what;
+        int partition;
+        uint32_t partition_sectors;
+        int64_t image_sectors; // how far the image goes
+    } cases[] = {
+        {"partition 1 of 25 sectors, partition 2 after it", 1, 25, start + floppy_sectors},
+        {"partition 1 of 2879 sectors", 1, floppy_sectors - 1, start + floppy_sectors},
+        {"the image ends inside partition 1", 1, floppy_sectors, start + 1000},
+        {"a whole image of 40 sectors", 0, 0, 40},
+    };
+    for (const Case& c : cases) {
+        Bytes img;
+        std::string drive = image;
+        if (c.partition == 0) {
+            img = floppy_image({b_txt, deleted, a_txt});
+        } else {
+            img = disk_with_floppy(start);
+            put_partition(img.data(), 1, start, c.partition_sectors);
+            put_partition(img.data(), 2, start + c.partition_sectors, floppy_sectors);
+            drive += "@1";
+        }
+        img.resize(static_cast<size_t>(c.image_sectors * sector_size));
+        write_file(image, img);
+        RunOutcome run = run_binary(drive.c_str());
+        EXPECT_EQ(run.status, 255) << c.what;
+        EXPECT_EQ(run.output, "") << c.what;
+        EXPECT_TRUE(read_file(image) == img) << c.what;
+    }
 }
 
 // A run takes a few milliseconds; a generous bound, since tests share the machine.

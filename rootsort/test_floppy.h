@@ -1,8 +1,13 @@
 // What rootsort's tests share: floppy images built in memory, directory
-// entries by name, temporary files, and a way to run the real binary.
+// entries by name, temporary files, a way to run the real binary, and the
+// pass in-process with what it says caught. Faults come from the plan of
+// pc/fault.h, in-process.
 #pragma once
 #include "floppy_image.h"
 #include "root_dir.h"
+#include "rootsort_pass.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
@@ -53,6 +58,18 @@ inline void put_bpb(uint8_t* boot, uint16_t per_sector, uint16_t reserved, uint8
     le16(24, 18);
     le16(26, 2);
     boot[510] = 0x55, boot[511] = 0xAA;
+}
+
+// Primary partition n (1 to 4) in the MBR at the start of img: FAT12, from
+// sector first on, count sectors long.
+inline void put_partition(uint8_t* img, int n, uint32_t first, uint32_t count) {
+    uint8_t* slot = img + 446 + 16 * (n - 1);
+    slot[4] = 0x01;
+    for (int i = 0; i < 4; ++i) {
+        slot[8 + i] = static_cast<uint8_t>(first >> (8 * i));
+        slot[12 + i] = static_cast<uint8_t>(count >> (8 * i));
+    }
+    img[510] = 0x55, img[511] = 0xAA;
 }
 
 // A 1.44 MB image: a boot sector with the standard BPB, both FATs started,
@@ -107,19 +124,18 @@ struct ScratchDir {
     }
 };
 
-struct BinaryRun {
+struct RunOutcome {
     int status = -1;    // exit status, or -1 when it did not exit normally
     std::string output; // all it wrote to stdout and stderr
 };
 
-// Runs the rootsort binary with DRIVE_A (unset when null) and ROOTSORT_FAULT
-// (unset when null), and an argument it must ignore.
-inline BinaryRun run_rootsort(const char* drive_a, const char* fault, const std::string& out_file) {
-    BinaryRun run;
+// Runs the rootsort binary with DRIVE_A (unset when null) and an argument it
+// must ignore.
+inline RunOutcome run_rootsort(const char* drive_a, const std::string& out_file) {
+    RunOutcome run;
     pid_t pid = fork();
     if (pid == 0) {
         drive_a != nullptr ? setenv("DRIVE_A", drive_a, 1) : unsetenv("DRIVE_A");
-        fault != nullptr ? setenv("ROOTSORT_FAULT", fault, 1) : unsetenv("ROOTSORT_FAULT");
         if (freopen(out_file.c_str(), "w", stdout) == nullptr) _exit(127);
         if (dup2(fileno(stdout), 2) < 0) _exit(127);
         execl(ROOTSORT_BINARY, ROOTSORT_BINARY, "--ignored", static_cast<char*>(nullptr));
@@ -130,6 +146,17 @@ inline BinaryRun run_rootsort(const char* drive_a, const char* fault, const std:
     if (WIFEXITED(ws)) run.status = WEXITSTATUS(ws);
     Bytes out = read_file(out_file);
     run.output.assign(out.begin(), out.end());
+    return run;
+}
+
+// The pass in-process, with all it writes to stdout and stderr.
+inline RunOutcome run_pass_caught(const RootsortSetup& setup) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    RunOutcome run;
+    run.status = rootsort_pass(setup);
+    run.output = testing::internal::GetCapturedStdout();
+    run.output += testing::internal::GetCapturedStderr();
     return run;
 }
 

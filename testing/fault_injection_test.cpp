@@ -313,7 +313,7 @@ class FaultInjection : public HeadlessTest {
         const size_t length = size_t(j.length);
         switch (j.command) {
         case Command::load: {
-            EXPECT_TRUE(o.data_len == j.length || (o.data_len % 16384 == 0 && o.data_len < j.length))
+            EXPECT_TRUE(o.data_len == j.length || (o.data_len % 512 == 0 && o.data_len < j.length))
                 << "data_len " << o.data_len;
             const size_t loaded = size_t(std::max(o.data_len, 0));
             EXPECT_EQ(first_bad(loaded, [&](size_t i) { return o.buffer[i] == before[image_offset(j, i)]; }), -1)

@@ -105,8 +105,9 @@ TEST(Floors, PcAndRootsortKeepToThemselves) {
     for (const char* dir : {"pc", "pc/linux", "pc/dos"}) {
         for (const std::string& file : sources_in(dir)) {
             for (const Include& inc : includes_of(root + "/" + file)) {
-                if (!inc.system && inc.name.find('/') != std::string::npos)
+                if (!inc.system && inc.name.find('/') != std::string::npos) {
                     EXPECT_TRUE(inc.name.starts_with("pc/")) << file << " includes " << inc.name;
+                }
             }
         }
     }
@@ -114,8 +115,10 @@ TEST(Floors, PcAndRootsortKeepToThemselves) {
         for (const std::string& file : sources_in(dir)) {
             for (const Include& inc : includes_of(root + "/" + file)) {
                 if (inc.system || inc.name.find('/') == std::string::npos) continue;
-                // The DOS runtime's interrupt call is the C library's, not trelvox's.
-                EXPECT_EQ(inc.name, "pc/dos/interrupt.h") << file << " includes " << inc.name;
+                // The DOS runtime's interrupt call is the C library's, not
+                // trelvox's; the fault plan is a library of its own.
+                EXPECT_TRUE(inc.name == "pc/dos/interrupt.h" || inc.name == "pc/fault.h")
+                    << file << " includes " << inc.name;
             }
         }
     }

@@ -88,6 +88,12 @@ std::string TmuxSession::capture_text() const { return tmux("capture-pane -p -t 
 
 std::string TmuxSession::capture_escapes() const { return tmux("capture-pane -p -e -t 0"); }
 
+std::string TmuxSession::format(const std::string& fmt) const {
+    std::string out = tmux("display-message -p -t 0 " + quote(fmt));
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 namespace {
 template <class F> bool poll(F done, int timeout_ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -26,6 +26,8 @@ class TmuxSession {
     bool wait_exit(int timeout_ms = 5000) const;
     // The exit status of the command, once it has ended (-1 if unknown).
     int exit_status() const;
+    // A tmux format expanded for the pane ("#{alternate_on}", "#{pane_pid}").
+    std::string format(const std::string& fmt) const;
 
   private:
     std::string tmux(const std::string& args) const;

@@ -2,9 +2,10 @@
 // details of the highlighted file on the right. The list, the highlight and
 // the details go straight into the screen's cells, characters only, so a
 // scroll rewrites ten names and a move touches fourteen attribute bytes; the
-// frame and the labels are ordinary window text. The search runs in the
-// directory's own order and fills a table of 256 entries; a directory with
-// more shows its first 256.
+// frame and the labels are ordinary window text. The current name and the
+// mask are cut at the window's edge, so a long one leaves the box whole. The
+// search runs in the directory's own order and fills a table of 256 entries;
+// a directory with more shows its first 256.
 #include "tools/file_browser.h"
 
 #include "core/getkey.h"
@@ -22,7 +23,10 @@ namespace {
 const char top_edge[] = "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB";
 const char side[] = "\xBA              \xBA";
 const char bottom_edge[] = "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC";
-const char blanks30[] = "                              ";
+// The current name and the mask stand from column 29 to the window's last
+// column, 59: a longer text is cut there instead of wrapping onto the box.
+constexpr int field_col = 29;
+constexpr int field_width = 60 - field_col;
 
 // Interior cell (col, row) of the top window in the screen's cell array.
 uint8_t* cell(int col, int row) {
@@ -40,6 +44,14 @@ void put_number(int col, int row, long value, int width) {
     std::memset(field, ' ', sizeof field);
     std::memcpy(field, digits, std::strlen(digits) + 1);
     for (int i = 0; i < width; i++) cell(col + i, row)[0] = static_cast<uint8_t>(field[i]);
+}
+
+// The name row (1) or the mask row (2) beside the box, characters only, the
+// window cursor after the text as far as the window reaches.
+void show_field(int16_t row, const char* text) {
+    const int n = static_cast<int>(strnlen(text, field_width));
+    for (int i = 0; i < field_width; i++) cell(field_col + i, row)[0] = static_cast<uint8_t>(i < n ? text[i] : ' ');
+    win_gotoxy(static_cast<int16_t>(field_col + (n < field_width ? n : field_width - 1)), row);
 }
 
 void upper_case(char* s) {
@@ -90,8 +102,8 @@ struct Browser {
     }
 
     void draw_frame() {
-        win_printf("%s Currently : %s\n", top_edge, name);
-        win_printf("%s Directory : %s\n", side, mask);
+        win_printf("%s Currently : \n", top_edge);
+        win_printf("%s Directory : \n", side);
         win_puts("\n                 File length:\n");
         win_puts("                 Attribute  :\n");
         win_puts("                 Time       :\n");
@@ -100,6 +112,9 @@ struct Browser {
         for (int i = 0; i < 9; i++) win_printf("%s\n", side);
         win_printf("%s F1 : New file\n", bottom_edge);
         win_puts("                 F2 : Change directory\n");
+        show_field(1, name);
+        show_field(2, mask);
+        win_gotoxy(0, 14); // where the frame's text ends
     }
 
     void up() {
@@ -129,10 +144,7 @@ struct Browser {
         char base[path_name_size], ext[path_ext_size];
         fnsplit(name, nullptr, nullptr, base, ext);
         fnmerge(name, nullptr, nullptr, base, ext);
-        win_gotoxy(29, 1);
-        win_puts(blanks30);
-        win_gotoxy(29, 1);
-        win_printf("%s", name);
+        show_field(1, name);
         place();
         redraw();
     }
@@ -146,10 +158,7 @@ struct Browser {
         char drive[path_drive_size], dir[path_dir_size], ext[path_ext_size];
         int flags = fnsplit(mask, drive, dir, nullptr, ext);
         fnmerge(mask, drive, dir, "*", (flags & EXTENSION) ? ext : ".*");
-        win_gotoxy(29, 2);
-        win_puts(blanks30);
-        win_gotoxy(29, 2);
-        win_printf("%s", mask);
+        show_field(2, mask);
         list();
         top = row = 0;
         place();

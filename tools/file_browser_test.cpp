@@ -285,6 +285,50 @@ TEST_F(BrowserTest, F2NewMask) {
     }
 }
 
+// A mask longer than the room beside the box is cut at the window's edge:
+// the box and the labels below stay whole, and a shorter mask after it
+// leaves nothing of the long one.
+TEST_F(BrowserTest, LongMaskIsCutAtTheWindowsEdge) {
+    const std::string given = "a_rather_long_folder/and_one_more/";
+    const std::string typed = "deep_folder_name/and_another_one/*.txt"; // 38 characters
+    fs::create_directories(given);
+    const std::string frame_rows[] = {
+        "|              |                                            ",
+        "|              | File length:                               ",
+        "|              | Attribute  :                               ",
+        "|              | Time       :                               ",
+        "|              | Date       :                               ",
+        "|              |                                            ",
+    };
+    auto frame_whole = [&](const std::string& what) {
+        for (int r = 0; r < 6; r++) EXPECT_EQ(row_text(8 + r, 10, 69), frame_rows[r]) << what << ", row " << 3 + r;
+        EXPECT_EQ(row_text(17, 10, 69), "+==============+ F1 : New file" + std::string(30, ' ')) << what;
+        for (int r = 5; r <= 19; r++) EXPECT_EQ(row_text(r, 70, 70), "|") << what << ", border row " << r;
+    };
+    struct Case {
+        std::string given;
+        std::vector<std::string> masks; // typed with F2, in turn
+        std::string shown;
+    } cases[] = {
+        {given + "BIN_FILE", {}, "a_rather_long_folder/and_one_mo"},
+        {"BIN_FILE", {typed}, "DEEP_FOLDER_NAME/AND_ANOTHER_ON"},
+        {"BIN_FILE", {typed, "x/"}, "X/*.*" + std::string(26, ' ')},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.given + " " + std::to_string(c.masks.size());
+        for (const std::string& m : c.masks) {
+            keys({K_F2});
+            type(m, true);
+        }
+        window_stack_reset();
+        browse_and_stop(c.given);
+        EXPECT_EQ(row_text(7, 10, 38), "|              | Directory : ") << what;
+        EXPECT_EQ(row_text(7, 39, 69), c.shown) << what;
+        EXPECT_EQ(row_text(6, 39, 69), "BIN_FILE" + std::string(23, ' ')) << what;
+        frame_whole(what);
+    }
+}
+
 TEST_F(BrowserTest, DetailsOfARealFile) {
     write_file("STAMP.BIN", std::string(1234, 'x'));
     struct tm t{};

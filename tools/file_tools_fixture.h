@@ -75,15 +75,15 @@ class FileToolsTest : public HeadlessTest {
         dir = tmpl;
         old_cwd = fs::current_path();
         fs::current_path(dir);
-        // No installed help file unless a test puts one somewhere.
-        no_install_dir = (dir / "not-installed").string();
-        help_install_dir_set(no_install_dir.c_str());
+        // No help file but the one a test puts in the current directory or names.
+        no_help_dir = (dir / "no-help-here").string();
+        help_dir_set(no_help_dir.c_str());
     }
     void TearDown() override {
         fs::current_path(old_cwd);
         fs::remove_all(dir);
         unsetenv("DRIVE_E");
-        help_install_dir_set(nullptr);
+        help_dir_set(nullptr);
         HeadlessTest::TearDown();
     }
 
@@ -100,5 +100,5 @@ class FileToolsTest : public HeadlessTest {
     PictureKeepingDevice watch{dev};
     fs::path dir;
     fs::path old_cwd;
-    std::string no_install_dir;
+    std::string no_help_dir;
 };

@@ -3,7 +3,8 @@
 // 2 is a viewer over the help text file, 18 lines at a time, with ten
 // bookmarks on the digit keys and PgUp and PgDn stepping through them. The
 // text is read afresh at every call: from tvhelp.txt in the current directory
-// when there is one, else from the copy installed with the program.
+// when there is one, else from the copy beside the program, else from the
+// one installed with it.
 #include "tools/help_screens.h"
 
 #include "core/editor_state.h"
@@ -11,6 +12,7 @@
 #include "core/version.h"
 #include "disk/error_box.h"
 #include "pc/dos_file.h"
+#include "pc/program_path.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
@@ -21,7 +23,7 @@
 
 namespace {
 
-const char* install_dir = nullptr;
+const char* help_dir = nullptr;
 
 long clamp(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -46,16 +48,28 @@ void put_value_glyph(int col, int row, uint8_t value) {
     else put_glyph(col, row, value, -1);
 }
 
+// The help text of the current directory, else the program's own: a copy
+// beside the program (where a build leaves it), else the installed one. A
+// tvhelp.txt that is there but cannot be read is reported, not passed over.
 DosFile* open_help_file() {
     DosFile* f = dos_fopen("tvhelp.txt", "rt");
     if (f != nullptr) return f;
     int first_error = errno;
-    char installed[320];
-    std::snprintf(installed, sizeof installed, "%s/tvhelp.txt",
-                  install_dir ? install_dir : trelvox_help_dir());
-    f = dos_fopen(installed, "rt");
-    if (f == nullptr) errno = first_error;
-    return f;
+    if (first_error != ENOENT) return nullptr;
+    const char* dirs[2] = {help_dir, nullptr};
+    if (help_dir == nullptr) {
+        dirs[0] = program_directory();
+        dirs[1] = trelvox_help_dir();
+    }
+    for (const char* dir : dirs) {
+        if (dir == nullptr || dir[0] == '\0') continue;
+        char name[320];
+        std::snprintf(name, sizeof name, "%s/tvhelp.txt", dir);
+        f = dos_fopen(name, "rt");
+        if (f != nullptr) return f;
+    }
+    errno = first_error;
+    return nullptr;
 }
 
 void show_page(const HelpText& text, int16_t first_line) {
@@ -95,7 +109,7 @@ void help_viewer(const HelpText& text) {
 
 } // namespace
 
-void help_install_dir_set(const char* dir) { install_dir = dir; }
+void help_dir_set(const char* dir) { help_dir = dir; }
 
 void read_help(DosFile* f, HelpText& text) {
     text = HelpText{};
@@ -144,7 +158,12 @@ void show_help() {
     if (pos >= ed.data_len) put_glyph(44, 11, '-', 0x12);
     else put_value_glyph(44, 11, static_cast<uint8_t>(under));
     win_printf("  Total length   : %li\n", static_cast<long>(ed.data_len));
-    win_printf("  Drive          : %c\n", 'A' + ed.disk_drive);
+    // The drive's letter goes into its cell as it is: a drive key that was no
+    // letter leaves any byte there, a 0 or a line end among them, which the
+    // formatter would take for the end of the text or a line break.
+    win_puts("  Drive          : ");
+    win_rawputc(static_cast<uint8_t>('A' + ed.disk_drive), con_query().attr);
+    win_puts("\n");
     win_printf("  Starting sector: %li\n", static_cast<long>(ed.start_sector));
     win_puts("\n  Press H for more help\n");
 

@@ -25,6 +25,7 @@ void show_help();
 // can stand at the top, long lines cut at 58 characters.
 void read_help(DosFile* f, HelpText& text);
 
-// Where the installed copy of tvhelp.txt is looked for when the current
-// directory has none; null goes back to the directory the build installs to.
-void help_install_dir_set(const char* dir);
+// Where tvhelp.txt is looked for when the current directory has none, in
+// place of the program's own places (beside the program, then the installed
+// copy); null goes back to those.
+void help_dir_set(const char* dir);

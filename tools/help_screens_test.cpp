@@ -4,6 +4,7 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "pc/dos_file.h"
+#include "pc/test_fifo.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
@@ -82,6 +83,31 @@ TEST_F(HelpTest, StatusWindowValuesAndGlyphCells) {
     }
 }
 
+// A drive key that is no letter (an arrow key gives the character 0) leaves
+// any byte as the drive's character: the status window shows that cell as it
+// is and keeps its rows.
+TEST_F(HelpTest, DriveThatIsNoLetterKeepsTheLayout) {
+    give_buffer(4000, 4000);
+    ed.start_sector = 7;
+    struct Case {
+        int8_t drive;
+        uint8_t ch;
+    } cases[] = {{0, 'A'}, {-65, 0}, {-55, 10}, {-52, 13}, {-37, 28}, {-128, 0xC1}, {127, 0xC0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.drive));
+        window_stack_reset();
+        ed.disk_drive = c.drive;
+        EXPECT_THROW(show_help(), KeyScriptEmpty);
+        EXPECT_EQ(row_text(13, 25, 43), "  Drive          : ");
+        EXPECT_EQ(ch_at(44, 13), c.ch);
+        EXPECT_EQ(attr_at(44, 13), 0x17);
+        EXPECT_EQ(row_text(13, 45, 59), std::string(15, ' '));
+        EXPECT_EQ(row_text(14, 25, 59), "  Starting sector: 7               ");
+        EXPECT_EQ(row_text(15, 25, 59), std::string(35, ' '));
+        EXPECT_EQ(row_text(16, 25, 59), "  Press H for more help            ");
+    }
+}
+
 TEST_F(HelpTest, AnyOtherKeyClosesAndIsUsedUp) {
     give_buffer(4000, 4000);
     auto before = snapshot();
@@ -155,7 +181,7 @@ TEST_F(HelpTest, EscClosesBothWindows) {
 TEST_F(HelpTest, InstalledCopyWhenTheCurrentDirectoryHasNone) {
     write_file("share/tvhelp.txt", help_file(20, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2}));
     const std::string share = (dir / "share").string();
-    help_install_dir_set(share.c_str());
+    help_dir_set(share.c_str());
     keys({'H', '9'});
     EXPECT_THROW(show_help(), KeyScriptEmpty);
     EXPECT_EQ(top_line(), 2);
@@ -180,6 +206,25 @@ TEST_F(HelpTest, MissingHelpFileShowsTheErrorAndClosesScreenOne) {
     EXPECT_THROW(show_help(), KeyScriptEmpty);
     EXPECT_EQ(row_text(12, 20, 59), "  No such file or directory             ");
     EXPECT_EQ(ws.win_top, 1) << "the error box over screen 1";
+}
+
+// A FIFO named tvhelp.txt is no help file: the open fails at once, where it
+// would wait for a writer that never comes, and the failure is shown rather
+// than passed over for the program's own copy.
+TEST_F(HelpTest, AFifoAsHelpFileShowsTheErrorAtOnce) {
+    write_file("share/tvhelp.txt", help_file(20, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2}));
+    const std::string share = (dir / "share").string();
+    help_dir_set(share.c_str());
+    give_buffer(4000, 4000);
+    ASSERT_EQ(mkfifo("tvhelp.txt", 0600), 0);
+    auto before = snapshot();
+    keys({'H', 'x'});
+    EXPECT_TRUE(ends_in_time((dir / "tvhelp.txt").string(), [] { show_help(); }))
+        << "the help waited for the FIFO";
+    EXPECT_EQ(ws.win_top, -1);
+    EXPECT_TRUE(dev.keys.empty());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(watch.ever_showed(12, "  No such device or address"));
 }
 
 // A help file outside the format is held inside it: only lines that were in

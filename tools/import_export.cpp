@@ -15,6 +15,7 @@
 #include "pc/far_file.h"
 #include "pc/path_split.h"
 #include "tools/file_browser.h"
+#include "ui/console.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 
@@ -90,6 +91,8 @@ struct Progress {
         last = pct;
         win_gotoxy(col, row);
         win_printf("%3i%%", pct);
+        // At most 101 values: each is on the screen before the next bytes move.
+        con_show();
     }
 };
 
@@ -110,6 +113,7 @@ void read_bit() {
     win_open(20, 9, 40, 7, 0x47, 1, " Loading file ");
     win_printf("  Filename: %s\n", r.name);
     win_puts("  Loaded:");
+    con_show();
     DosFile* f = dos_fopen(r.name, "rb");
     if (f == nullptr) {
         error_box(std::strerror(errno));

@@ -7,6 +7,7 @@
 #include "core/page_view.h"
 #include "disk/crit_error.h"
 #include "pc/fault.h"
+#include "pc/test_fifo.h"
 #include "tools/file_tools_fixture.h"
 #include "ui/window_stack.h"
 
@@ -241,6 +242,19 @@ TEST_F(ImportExportTest, Failures) {
              keys({'a'});
          },
          "No such file or directory"},
+        // No open waits for the other end of a FIFO.
+        {"a FIFO to read from", Cmd::read,
+         [this] {
+             mkfifo("BIN_FILE", 0600);
+             script("5");
+         },
+         "No such device or address"},
+        {"a FIFO to write to", Cmd::write,
+         [this] {
+             mkfifo("BIN_FILE", 0600);
+             script("5");
+         },
+         "No such device or address"},
         {"read past the buffer", Cmd::read, [this] { script("259756"); },
          "Not enough memory for that size"},
         {"write past the buffer", Cmd::write, [this] { script("2147483647"); },
@@ -257,7 +271,8 @@ TEST_F(ImportExportTest, Failures) {
         watch.pictures.clear();
         c.setup();
         keys({'x'}); // closes the error box
-        run(c.cmd);
+        EXPECT_TRUE(ends_in_time((dir / "BIN_FILE").string(), [&] { run(c.cmd); }))
+            << "the command hung";
         EXPECT_EQ(ws.win_top, -1);
         EXPECT_TRUE(dev.keys.empty()) << "one error box, no more";
         EXPECT_TRUE(watch.ever_showed(12, "  " + c.message)) << c.message;

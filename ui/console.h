@@ -60,9 +60,12 @@ void con_tone(unsigned hz); // below 19 Hz nothing sounds
 void con_tone_off();
 void con_delay(unsigned ms);
 
-// Shows the cells on the device now, or during long work at most every
-// few tens of milliseconds.
+// Shows the cells on the device now. A window that opens before a transfer
+// and each new value of a percentage (at most 101 of them) are shown this
+// way, so they are seen before the transfer that follows them starts.
 void con_show();
+// During other long work: shows the cells at most every few tens of
+// milliseconds.
 void con_progress();
 
 // Back to the state of a PC just switched on: mode 3, attribute 0x07, a blank

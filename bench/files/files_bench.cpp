@@ -2,8 +2,13 @@
 // read_bit and write_bit run in-process over the headless console, driven by
 // the keys a user would press; read_bit reads the file cat reads, write_bit
 // writes a file of its own as cat writes its copy. cat runs as its own process
-// with the page cache warm, once into /dev/null and once into the copy. Each figure is the median of five, and
-// the ratio ours/cat is of the throughputs: 1 is cat's speed.
+// with the page cache warm, once into /dev/null and once into the copy. The
+// four take turns, each after an idle pause (1.5 s unless the second argument
+// says otherwise), as a user's command meets a machine that was idle. Each
+// figure is the median of five, and the ratio ours/cat is of the
+// throughputs: 1 is cat's speed.
+//
+//   files_bench [DIR [PAUSE]]
 #include "core/editor_state.h"
 #include "pc/crit_hook.h"
 #include "pc/dos_version.h"
@@ -112,6 +117,7 @@ struct Figure {
 
 int main(int argc, char** argv) {
     std::string dir = argc > 1 ? argv[1] : "/tmp";
+    const double pause = argc > 2 ? std::max(0.0, std::atof(argv[2])) : 1.5;
     std::string scratch = dir + "/files_benchXXXXXX";
     if (mkdtemp(scratch.data()) == nullptr || chdir(scratch.c_str()) != 0) {
         std::perror(scratch.c_str());
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
     // both sides alike.
     for (int round = 0; round <= runs; round++)
         for (Figure& f : figures) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(round > 0 ? pause : 0));
             double t = f.once();
             if (round > 0) f.times.push_back(t);
         }
@@ -148,8 +155,8 @@ int main(int argc, char** argv) {
     bool same = std::memcmp(ed.edit_buf, bytes.data(), size) == 0 && read_whole("OUT_FILE") == bytes &&
                 read_whole("COPY") == bytes;
 
-    std::printf("files_bench: %d MiB, median of %d, %u threads\n", size >> 20, runs,
-                std::thread::hardware_concurrency());
+    std::printf("files_bench: %d MiB, median of %d, each after an idle pause of %.1f s, %u threads\n",
+                size >> 20, runs, pause, std::thread::hardware_concurrency());
     std::printf("%-16s %10s %10s %14s\n", "", "seconds", "MB/s", "ours/cat");
     for (size_t i = 0; i < figures.size(); i++) {
         double t = median(figures[i].times);

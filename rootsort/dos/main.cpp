@@ -15,7 +15,6 @@
 namespace {
 constexpr int ok = 0;
 constexpr int failed = 255;
-constexpr uint16_t last_1440k_sector = 2879;
 
 uint8_t boot[sector_size];
 uint8_t dir[root_bytes];
@@ -24,7 +23,7 @@ uint8_t dir[root_bytes];
 int main(int, char**) {
     floppy_reset();
     if (!floppy_read(0, 1, boot) || !is_1440k_boot_sector(boot)) return failed;
-    if (!floppy_read(last_1440k_sector, 1, boot)) return failed;
+    if (!floppy_read(floppy_sectors - 1, 1, boot)) return failed;
     if (!floppy_read(root_first_sector, root_sectors, dir)) return failed;
     compact_root_dir(dir);
     const bool written = floppy_write(root_first_sector, root_sectors, dir);

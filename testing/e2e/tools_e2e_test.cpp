@@ -1,5 +1,6 @@
 // The real binary in an 80 x 25 tmux pane: bytes of a floppy image written
-// to a file with a, read back at another place with r, and seen on the page.
+// to a file with a, read back at another place with r, and seen on the page;
+// the help text of the build found from another directory.
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,34 @@ TEST(ToolsEndToEnd, ExportThenImportElsewhere) {
     pane.send("y", true);
     ASSERT_TRUE(pane.wait_exit());
     EXPECT_EQ(pane.exit_status(), 0);
+    fs::remove_all(dir);
+}
+
+// A build that is not installed, started in a directory without a help
+// file, shows the help text of its own tree.
+TEST(ToolsEndToEnd, HelpOfTheBuildFromAnotherDirectory) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    char tmpl[] = "/tmp/trelvox_e2e_helpXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    TmuxSession pane("sh -c \"cd " + dir.string() + " && exec " + binary + "\"",
+                     "LANG=C.UTF-8 TERM=xterm-256color");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("Press any key to continue")) << pane.capture_text();
+    pane.send(" ", true);
+    ASSERT_TRUE(pane.wait_gone("Press any key"));
+    pane.send("h", true);
+    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
+    pane.send("H", true);
+    ASSERT_TRUE(pane.wait_for("TRELVOX Help screen 2")) << pane.capture_text();
+    EXPECT_TRUE(pane.wait_for("TRELVOX - the sector editor")) << pane.capture_text();
+    EXPECT_EQ(pane.capture_text().find("No such file"), std::string::npos);
+    pane.send("Escape");
+    ASSERT_TRUE(pane.wait_gone("TRELVOX Help screen"));
+    pane.send("q", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure"));
+    pane.send("y", true);
+    EXPECT_TRUE(pane.wait_exit());
     fs::remove_all(dir);
 }
 } // namespace

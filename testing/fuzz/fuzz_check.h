@@ -11,3 +11,7 @@
             std::abort();                                                                 \
         }                                                                                 \
     } while (0)
+
+// For the harness's own loops over images and buffers: their compares tell
+// the fuzzer nothing about the code under test and only slow it down.
+#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))

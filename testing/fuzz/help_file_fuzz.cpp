@@ -2,23 +2,20 @@
 // keeps to its bounds, the count and the bookmarks to what the viewer can
 // show, and no line holds a character the reader should have dropped.
 #include "testing/fuzz/fuzz_check.h"
+#include "testing/fuzz/fuzz_files.h"
 #include "tools/help_screens.h"
 
 #include "pc/dos_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/trelvox-help-fuzz-" + std::to_string(getpid()) + ".txt";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    static const std::string path = fuzz_scratch_dir("help-fuzz") + "/tvhelp.txt";
+    fuzz_write_file(path, std::vector<uint8_t>(data, data + size));
 
     DosFile* f = dos_fopen(path.c_str(), "rt");
     FUZZ_CHECK(f != nullptr);

@@ -17,13 +17,20 @@ cmake --build --preset fuzz -j"$(nproc)" >/dev/null || {
 bin_dir=build/fuzz/testing/fuzz
 crash_dir=$root/build/fuzz/crashes
 mkdir -p "$crash_dir"
-scratch=$(mktemp -d)
+# In memory where the machine allows: the targets' own files go here too.
+scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/tmp"
+export TMPDIR=$scratch/tmp
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The targets run side by side, at most one a core; their reports follow
+# in name order.
+cores=$(nproc)
 failed=()
+targets=()
 for source in testing/fuzz/*_fuzz.cpp; do
     target=$(basename "$source" .cpp)
     name=${target%_fuzz}
@@ -35,14 +42,26 @@ for source in testing/fuzz/*_fuzz.cpp; do
     if [ -d "testing/fuzz/corpus/$name" ]; then
         cp -R "testing/fuzz/corpus/$name/." "$work/"
     fi
-    echo "== $target, $seconds s"
+    while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n; done
+    (
+        "$bin_dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$crash_dir/$name-" "$work" \
+            >"$scratch/$name.log" 2>&1
+        echo $? >"$scratch/$name.status"
+    ) &
+    targets+=("$target")
+done
+wait
+
+for target in "${targets[@]}"; do
+    name=${target%_fuzz}
     log=$scratch/$name.log
-    "$bin_dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$crash_dir/$name-" "$work" >"$log" 2>&1
-    status=$?
-    grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|stat::peak_rss_mb):' "$log" |
-        sed 's/^/   /'
-    if [ $status -ne 0 ]; then
+    status=$(cat "$scratch/$name.status")
+    echo "== $target, $seconds s"
+    # A target's own notes start with its name.
+    stats='number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb'
+    grep -E "^($target: |stat::($stats):)" "$log" | sed 's/^/   /'
+    if [ "$status" -ne 0 ]; then
         echo "$target: FAILED (exit $status)" >&2
         tail -n 60 "$log" >&2
         failed+=("$target")

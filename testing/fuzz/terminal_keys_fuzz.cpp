@@ -1,78 +1,34 @@
 // The terminal's key decoder and the screen's character set over arbitrary
-// input. The input is records of five bytes: a 32-bit code, little-endian, and
-// a byte whose low bits say function key and Alt, and whose next two bits
-// narrow the code to the range of ASCII, of the curses key codes, of the
-// Basic Multilingual Plane, or leave it as it is.
+// input. The input is what a terminal might send, a byte at a time, with two
+// escapes: 0xFF is a pause longer than the Esc delay, and 0xFE takes the next
+// three bytes, little-endian, as one character beyond a byte (a code point,
+// or past Unicode's end).
 #include "pc/cp437.h"
 #include "pc/terminal_keys.h"
 #include "testing/fuzz/fuzz_check.h"
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-struct Decoded {
-    bool ok;
-    KeyStroke key;
-};
-
-Decoded decode(int code, bool function_key, bool alt) {
-    Decoded d{};
-    d.ok = decode_terminal_key(code, function_key, alt, &d.key);
-    return d;
+// A key the PC keyboard has: a grey key has a scan code, a printable
+// character typed on a key has that key's scan code; a character beyond
+// ASCII (which may be any screen byte) comes on no key.
+void check_key(KeyStroke k) {
+    if (k.ch == 0) FUZZ_CHECK(k.scan != 0);
+    if (k.scan != 0 && k.ch >= 0x20 && k.ch < 0x7F) FUZZ_CHECK(k.scan == ascii_scan_code(k.ch));
 }
 
-bool same(const Decoded& a, const Decoded& b) {
-    return a.ok == b.ok && (!a.ok || (a.key.ch == b.key.ch && a.key.scan == b.key.scan));
-}
-
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Characters that have a screen byte without being that byte's glyph: the
-// NUL, the no-break space, beta and the ohm sign.
-bool is_alias(char32_t u) { return u == 0 || u == 0xA0 || u == 0x3B2 || u == 0x2126; }
-
-void check_function_key(int code) {
-    Decoded d = decode(code, true, false);
-    // Alt changes nothing on a key without a character.
-    FUZZ_CHECK(same(d, decode(code, true, true)));
-    if (!d.ok) return;
-    FUZZ_CHECK(d.key.scan != 0);
-    FUZZ_CHECK(d.key.ch == 0 || d.key.ch == 8 || d.key.ch == 13);
-}
-
-void check_character(int code, bool alt) {
-    Decoded d = decode(code, false, alt);
-    if (code < 0) {
-        FUZZ_CHECK(!d.ok);
-        return;
+std::vector<KeyStroke> drain(TerminalKeyDecoder& d) {
+    std::vector<KeyStroke> keys;
+    KeyStroke k{};
+    while (d.take(&k)) {
+        check_key(k);
+        keys.push_back(k);
     }
-    if (alt && is_letter(code)) {
-        // Alt+letter: no character, the letter key's scan code.
-        Decoded plain = decode(code, false, false);
-        FUZZ_CHECK(d.ok && plain.ok);
-        FUZZ_CHECK(d.key.ch == 0 && d.key.scan == plain.key.scan && d.key.scan != 0);
-        return;
-    }
-    // Alt changes nothing on any other character.
-    if (!is_letter(code)) FUZZ_CHECK(same(d, decode(code, false, !alt)));
-    if (code < 0x80) {
-        // Every ASCII code is a key of the PC keyboard.
-        FUZZ_CHECK(d.ok && d.key.scan != 0);
-        if (code >= 0x20 && code < 0x7F)
-            FUZZ_CHECK(d.key.ch == code && d.key.scan == ascii_scan_code(code));
-        // Ctrl+letter gives the control code on the letter's key.
-        if (code >= 1 && code <= 26 && code != 8 && code != 9 && code != 13)
-            FUZZ_CHECK(d.key.ch == code && d.key.scan == ascii_scan_code('a' + code - 1));
-        return;
-    }
-    // Beyond ASCII: the screen byte of the character, on no key.
-    char32_t u = static_cast<char32_t>(code);
-    FUZZ_CHECK(d.ok == (unicode_to_cp437(u) >= 0));
-    if (!d.ok) return;
-    FUZZ_CHECK(d.key.scan == 0 && d.key.ch == unicode_to_cp437(u));
-    if (!is_alias(u)) FUZZ_CHECK(cp437_to_unicode(d.key.ch) == u);
+    return keys;
 }
 
 void check_byte(uint8_t b) {
@@ -89,36 +45,106 @@ void check_byte(uint8_t b) {
     if (acs) FUZZ_CHECK(std::strchr("`afgjklmnopqrstuvwxyz{|}~+,-.0", c) != nullptr);
 }
 
-void check_unicode(char32_t u) {
+// Characters that have a screen byte without being that byte's glyph: the
+// NUL, the no-break space, beta and the ohm sign.
+bool is_alias(char32_t u) { return u == 0 || u == 0xA0 || u == 0x3B2 || u == 0x2126; }
+
+void check_character(int code) {
+    KeyStroke k{};
+    bool ok = decode_terminal_char(code, &k);
+    if (code < 0x80) {
+        // Every ASCII code is a key of the PC keyboard.
+        FUZZ_CHECK(ok && k.scan != 0);
+        if (code >= 0x20 && code < 0x7F) FUZZ_CHECK(k.ch == code && k.scan == ascii_scan_code(code));
+        // Ctrl+letter gives the control code on the letter's key.
+        if (code >= 1 && code <= 26 && code != 8 && code != 9 && code != 13)
+            FUZZ_CHECK(k.ch == code && k.scan == ascii_scan_code('a' + code - 1));
+        return;
+    }
+    // Beyond ASCII: the screen byte of the character, on no key.
+    char32_t u = static_cast<char32_t>(code);
     int b = unicode_to_cp437(u);
     FUZZ_CHECK(b >= -1 && b <= 0xFF);
-    if (b >= 0 && !is_alias(u)) FUZZ_CHECK(cp437_to_unicode(static_cast<uint8_t>(b)) == u);
+    FUZZ_CHECK(ok == (b >= 0));
+    if (!ok) return;
+    FUZZ_CHECK(k.scan == 0 && k.ch == b);
+    if (!is_alias(u)) FUZZ_CHECK(cp437_to_unicode(k.ch) == u);
+}
+
+// A whole control sequence made of the input's bytes gives one grey key at
+// the most and nothing of it arrives as characters; the key after it is
+// itself.
+void check_whole_sequence(const uint8_t* data, size_t size) {
+    TerminalKeyDecoder d;
+    d.put(27);
+    d.put('[');
+    for (size_t i = 0; i + 1 < size; i++) d.put(0x30 + (data[i] & 0x0F)); // parameter bytes
+    int final = 0x40 + (size > 0 ? data[size - 1] % 0x3F : 0);
+    if (size <= 1 && final == '[') final = '~'; // Esc [ [ is the Linux console's F key prefix
+    d.put(final);
+    FUZZ_CHECK(!d.waiting());
+    std::vector<KeyStroke> keys = drain(d);
+    FUZZ_CHECK(keys.size() <= 1);
+    if (!keys.empty()) FUZZ_CHECK(keys[0].ch == 0);
+    d.put('x');
+    keys = drain(d);
+    FUZZ_CHECK(keys.size() == 1 && keys[0].ch == 'x');
+}
+
+// Esc followed by what starts no sequence: the Esc key, then that key.
+void check_esc_then(int code) {
+    if (code == '[' || code == 'O' || code == 27) return;
+    TerminalKeyDecoder d;
+    d.put(27);
+    d.put(code);
+    d.time_out();
+    std::vector<KeyStroke> keys = drain(d);
+    KeyStroke alone{};
+    bool is_key = decode_terminal_char(code, &alone);
+    FUZZ_CHECK(keys.size() == (is_key ? 2u : 1u));
+    FUZZ_CHECK(keys[0].ch == 27 && keys[0].scan == 0x01);
+    if (is_key) FUZZ_CHECK(keys[1].ch == alone.ch && keys[1].scan == alone.scan);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (size_t at = 0; at + 5 <= size; at += 5) {
-        uint32_t raw = static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-                       static_cast<uint32_t>(data[at + 2]) << 16 |
-                       static_cast<uint32_t>(data[at + 3]) << 24;
-        uint8_t how = data[at + 4];
-        switch ((how >> 2) & 3) {
-        case 0: raw &= 0x7F; break;
-        case 1: raw &= 0x3FF; break; // the curses KEY_ codes lie below 0x400
-        case 2: raw &= 0xFFFF; break;
-        default: break;
-        }
-        int code = static_cast<int>(raw);
-        bool function_key = (how & 1) != 0;
-        bool alt = (how & 2) != 0;
-        if (function_key) {
-            check_function_key(code);
+    TerminalKeyDecoder plain, described;
+    described.add_sequence("[214z", KeyStroke{0, 0x47});
+    described.add_sequence("\t", KeyStroke{0, 0x0F});
+    described.add_sequence("Ot", KeyStroke{0, 0x3F});
+    bool any_esc = false, any_pause = false;
+    std::vector<KeyStroke> keys, wanted;
+    for (size_t at = 0; at < size; at++) {
+        if (data[at] == 0xFF) {
+            any_pause = true;
+            plain.time_out();
+            described.time_out();
+            FUZZ_CHECK(!plain.waiting() && !described.waiting());
         } else {
-            check_character(code, alt);
+            int code = data[at];
+            if (code == 0xFE && at + 3 < size) {
+                code = data[at + 1] | data[at + 2] << 8 | data[at + 3] << 16;
+                at += 3;
+            }
+            check_character(code);
+            check_esc_then(code);
+            any_esc |= code == 27;
+            KeyStroke k{};
+            if (decode_terminal_char(code, &k)) wanted.push_back(k);
+            plain.put(code);
+            described.put(code);
         }
-        check_byte(static_cast<uint8_t>(raw));
-        check_unicode(static_cast<char32_t>(raw));
+        for (KeyStroke k : drain(plain)) keys.push_back(k);
+        drain(described);
+        check_byte(data[at]);
     }
+    // Without an Esc every character is a key of its own.
+    if (!any_esc && !any_pause) {
+        FUZZ_CHECK(keys.size() == wanted.size());
+        for (size_t i = 0; i < keys.size(); i++)
+            FUZZ_CHECK(keys[i].ch == wanted[i].ch && keys[i].scan == wanted[i].scan);
+    }
+    check_whole_sequence(data, size);
     return 0;
 }

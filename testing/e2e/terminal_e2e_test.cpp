@@ -1,0 +1,227 @@
+// The real binary in an 80 x 25 tmux pane named xterm-256color, the common
+// case of a TERM that names another terminal than the one in use: tmux's
+// grey keys, sequences of no key, Esc typed ahead, the signals that end the
+// program, a file size limit, and a terminal that cannot place the cursor.
+#include "testing/tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
+const std::string xterm_env = "LANG=C.UTF-8 TERM=xterm-256color";
+
+bool runnable() {
+    struct stat st;
+    return tmux_available() && stat(binary.c_str(), &st) == 0;
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// A scratch directory with a disk image: five sectors, so the last page
+// (page 1) holds 560 bytes; each page starts with a marker.
+struct Scratch {
+    fs::path dir;
+    fs::path image;
+    std::string bytes;
+    Scratch() {
+        char tmpl[] = "/tmp/trelvox_e2e_termXXXXXX";
+        dir = mkdtemp(tmpl);
+        image = dir / "disk.img";
+        bytes.assign(2560, '.');
+        bytes.replace(0, 9, "FIRSTPAGE");
+        bytes.replace(2000, 8, "LASTPAGE");
+        std::ofstream(image, std::ios::binary) << bytes;
+    }
+    ~Scratch() { fs::remove_all(dir); }
+    std::string env() const { return xterm_env + " DRIVE_A=" + image.string(); }
+};
+
+std::string cursor(const TmuxSession& pane) { return pane.format("#{cursor_x},#{cursor_y}"); }
+
+bool wait_cursor(const TmuxSession& pane, const std::string& want) {
+    for (int i = 0; i < 250; i++) {
+        if (cursor(pane) == want) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+void quit(TmuxSession& pane) {
+    pane.send("q", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure")) << pane.capture_text();
+    pane.send("y", true);
+    ASSERT_TRUE(pane.wait_exit());
+    EXPECT_EQ(pane.exit_status(), 0);
+}
+
+// The process tmux started for the pane runs the program as its child.
+pid_t program_pid(const TmuxSession& pane) {
+    std::string shell = pane.format("#{pane_pid}");
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return -1;
+    pid_t found = -1;
+    while (dirent* e = readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...
+        size_t close = line.rfind(')');
+        size_t open = line.find('(');
+        if (close == std::string::npos || open == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == shell && line.substr(open + 1, close - open - 1) == "trelvox") found = std::stoi(line);
+    }
+    closedir(proc);
+    return found;
+}
+
+TEST(TerminalEndToEnd, TmuxHomeAndEndMoveAndRedraw) {
+    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    Scratch s;
+    TmuxSession pane(binary + " A 0 2560", s.env());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+
+    // tmux sends End as Esc [ 4 ~ and Home as Esc [ 1 ~, which xterm's
+    // description does not list.
+    pane.send("End");
+    ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
+    EXPECT_TRUE(wait_cursor(pane, "79,6")) << cursor(pane); // byte 2559
+    EXPECT_EQ(pane.capture_text().find("FIRSTPAGE"), std::string::npos);
+    pane.send("Home");
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+    EXPECT_TRUE(wait_cursor(pane, "0,0")) << cursor(pane);
+    // With Ctrl held tmux adds xterm's modifier: Esc [ 1 ; 5 F.
+    pane.send("C-End");
+    ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
+    EXPECT_TRUE(wait_cursor(pane, "79,6")) << cursor(pane);
+    quit(pane);
+}
+
+TEST(TerminalEndToEnd, UnknownSequenceTypesNothing) {
+    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    Scratch s;
+    TmuxSession pane(binary + " A 0 2560", s.env());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+
+    // In typing mode every key is a byte: the sequence of no key must not
+    // put a single one into the buffer.
+    pane.send("x", true);
+    pane.send("\x1b[99~", true);
+    pane.send("AB", true);
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_for("ABRSTPAGE")) << pane.capture_text();
+    pane.send("w", true);
+    quit(pane);
+
+    std::string want = s.bytes;
+    want.replace(0, 2, "AB");
+    std::string got = read_all(s.image);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got.substr(0, 16), want.substr(0, 16));
+    EXPECT_TRUE(got.substr(16) == want.substr(16)) << "bytes past the typed ones changed";
+}
+
+TEST(TerminalEndToEnd, EscThenQTypedAtOnceReachesTheQuitQuestion) {
+    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    TmuxSession pane(binary, xterm_env);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("Press any key")) << pane.capture_text();
+    // One write: Esc closes the splash, q asks whether to quit.
+    pane.send("\x1bq", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit")) << pane.capture_text();
+    pane.send("y", true);
+    ASSERT_TRUE(pane.wait_exit());
+    EXPECT_EQ(pane.exit_status(), 0);
+}
+
+class TerminalSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignal, TerminalGivenBackAndTheShellSeesTheSignal) {
+    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    const int sig = GetParam();
+    Scratch s;
+    const fs::path modes = s.dir / "stty";
+    // After the program the pane's shell reports the tty's modes and keeps
+    // the program's status for the session to read.
+    TmuxSession pane(binary + " A 0 2560; s=$?; stty -a > " + modes.string() + "; (exit $s)", s.env());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+    ASSERT_EQ(pane.format("#{alternate_on}"), "1");
+    pid_t pid = program_pid(pane);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, sig), 0);
+    ASSERT_TRUE(pane.wait_exit()) << pane.capture_text();
+    EXPECT_EQ(pane.exit_status(), 128 + sig);
+    EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << "the cursor is shown again";
+    std::istringstream words(read_all(modes));
+    std::vector<std::string> flags{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    auto has = [&](const std::string& f) { return std::find(flags.begin(), flags.end(), f) != flags.end(); };
+    for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) EXPECT_TRUE(has(mode)) << mode << " is off";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGUSR1, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
+    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    Scratch s;
+    // A limit of four 512-byte blocks; the export writes 2500 bytes.
+    TmuxSession pane("sh -c \"ulimit -f 4; cd " + s.dir.string() + " && exec " + binary + " A 0 2560\"", s.env());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+    pane.send("a", true);
+    ASSERT_TRUE(pane.wait_for("F2 : Change directory")) << pane.capture_text();
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_for("Enter number of bytes to write")) << pane.capture_text();
+    pane.send("2500", true);
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_for("File too large")) << pane.capture_text();
+    pane.send("k", true);
+    ASSERT_TRUE(pane.wait_gone("File too large")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_gone("Write bit")) << pane.capture_text();
+    // The bytes up to the limit were written, none past it.
+    auto written = fs::file_size(s.dir / "BIN_FILE");
+    EXPECT_TRUE(written > 0 && written < 2500 && written % 512 == 0) << written;
+    // The program goes on.
+    pane.send("End");
+    ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
+    quit(pane);
+}
+
+TEST(TerminalEndToEnd, DumbTerminalIsRefused) {
+    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    TmuxSession pane(binary, "LANG=C.UTF-8 TERM=dumb");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_exit()) << pane.capture_text();
+    EXPECT_EQ(pane.exit_status(), 1);
+    auto rows = pane.capture();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "trelvox: cannot use the terminal type dumb");
+    for (size_t r = 1; r < rows.size(); r++) EXPECT_EQ(rows[r], "") << r;
+    EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+}
+
+} // namespace
