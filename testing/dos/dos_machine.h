@@ -58,11 +58,12 @@ class DosMachine {
     // Physical memory: count bytes from address.
     std::vector<uint8_t> memory(uint32_t address, uint32_t count);
     // Waits until the screen shows text (or no longer shows it); false
-    // after timeout_ms.
-    bool wait_for(const std::string& text, int timeout_ms = 20000);
-    bool wait_gone(const std::string& text, int timeout_ms = 20000);
+    // after timeout_ms. The BIOS probes a floppy drive without a disk for
+    // many seconds at boot when the host is busy, hence the long default.
+    bool wait_for(const std::string& text, int timeout_ms = 60000);
+    bool wait_gone(const std::string& text, int timeout_ms = 60000);
     // Waits until the screen holds exactly these cells.
-    bool wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms = 30000);
+    bool wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms = 60000);
     // Waits until two looks at the screen, quiet_ms apart, see the same cells.
     std::vector<uint8_t> settled_cells(int quiet_ms = 300);
 

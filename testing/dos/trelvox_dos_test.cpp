@@ -132,6 +132,31 @@ TEST_F(TrelvoxDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
     for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
 }
 
+// The search goes through the buffer a 64 KB window at a time: a string that
+// starts 65,518 bytes in runs over the end of the first window. The
+// status screen then gives the cursor's position, right after the string.
+TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
+    const std::string floppy = dir + "/b.img";
+    ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
+    std::vector<uint8_t> img = file_bytes(floppy);
+    std::memcpy(img.data() + 33 * 512 + 65518, "NEEDLE", 6);
+    write_host_file(floppy, std::string(img.begin(), img.end()));
+    const std::vector<uint8_t> range(img.begin() + 33 * 512, img.begin() + 33 * 512 + 200000);
+    start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
+    ASSERT_TRUE(machine->wait_for_cells(golden_page(range))) << machine->screen_text();
+    machine->key("f");
+    ASSERT_TRUE(machine->wait_for("Enter string to find")) << machine->screen_text();
+    machine->type("NEEDLE");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_gone("Enter string to find")) << machine->screen_text();
+    machine->key("h");
+    ASSERT_TRUE(machine->wait_for("Data position  : 65524 ")) << machine->screen_text();
+    machine->key("esc");
+    quit_program();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+}
+
 TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
     make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "TRELVOX C -1 1024", "ECHO DONE-MARK"});
     const std::vector<uint8_t> disk = file_bytes(hard_disk);
