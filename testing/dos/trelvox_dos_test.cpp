@@ -180,9 +180,11 @@ TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
 // B: asks Retry or Abort, and so does the open of a file there; after Abort
 // the open fails with the handler's error code 2.
 TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
-    start({"@ECHO OFF", "TRELVOX", "ECHO DONE-MARK"});
-    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    start({"@ECHO OFF", "TRELVOX B 0 512", "ECHO DONE-MARK"});
+    ASSERT_TRUE(machine->wait_for("Error reading disk")) << machine->screen_text();
+    EXPECT_EQ(machine->screen_text().find("Retry or Abort"), std::string::npos);
     machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("Error reading disk")) << machine->screen_text();
     machine->key("r");
     ASSERT_TRUE(machine->wait_for("Enter file to read from")) << machine->screen_text();
     machine->key("f2");
