@@ -248,7 +248,16 @@ class TrelvoxFilesDos : public TrelvoxDos {
         ASSERT_EQ(put_file(image, in, "::FILES/IN.BIN"), "");
         ASSERT_EQ(put_file(image, notes, "::FILES/NOTES.TXT"), "");
         ASSERT_EQ(mtools("mattrib", image, "+r ::FILES/NOTES.TXT"), 0);
-        ASSERT_EQ(put_file(image, std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt", "::TVHELP.TXT"), "");
+        // The help text as a DOS editor leaves it: CR LF line ends and a
+        // Ctrl+Z after the last line, which text mode takes away.
+        std::string dos_text;
+        for (uint8_t c : file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")) {
+            if (c == '\n') dos_text += '\r';
+            dos_text += static_cast<char>(c);
+        }
+        dos_text += '\x1A';
+        write_host_file(dir + "/TVHELP.TXT", dos_text);
+        ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::TVHELP.TXT"), "");
     }
 
     // The details of the highlighted file: size, attributes, time, date, as
