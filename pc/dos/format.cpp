@@ -21,7 +21,7 @@ struct Out {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, plus = false, space = false, alt = false;
     int width = 0;
     int precision = -1;
@@ -39,7 +39,7 @@ int digits_of(unsigned long long v, unsigned base, bool upper, char* d) {
     return n;
 }
 
-void put_number(Out& out, const Spec& s, unsigned long long magnitude, bool negative,
+void put_number(Out& out, const Conversion& s, unsigned long long magnitude, bool negative,
                 unsigned base, bool upper, bool is_signed) {
     char digits[24];
     int n = digits_of(magnitude, base, upper, digits);
@@ -65,7 +65,7 @@ void put_number(Out& out, const Spec& s, unsigned long long magnitude, bool nega
     if (s.left) out.repeat(' ', pad);
 }
 
-void put_text(Out& out, const Spec& s, const char* text) {
+void put_text(Out& out, const Conversion& s, const char* text) {
     if (text == nullptr) text = "(null)";
     int n = 0;
     while (text[n] != '\0' && (s.precision < 0 || n < s.precision)) n++;
@@ -75,7 +75,7 @@ void put_text(Out& out, const Spec& s, const char* text) {
     if (s.left) out.repeat(' ', pad);
 }
 
-long long signed_arg(const Spec& s, va_list& args) {
+long long signed_arg(const Conversion& s, va_list& args) {
     switch (s.length) {
     case 'l': return va_arg(args, long);
     case 'L': return va_arg(args, long long);
@@ -86,7 +86,7 @@ long long signed_arg(const Spec& s, va_list& args) {
     }
 }
 
-unsigned long long unsigned_arg(const Spec& s, va_list& args) {
+unsigned long long unsigned_arg(const Conversion& s, va_list& args) {
     switch (s.length) {
     case 'l': return va_arg(args, unsigned long);
     case 'L': return va_arg(args, unsigned long long);
@@ -108,7 +108,7 @@ int format_text(char* buf, size_t size, const char* format, va_list ap) {
             out.put(*p);
             continue;
         }
-        Spec s;
+        Conversion s;
         for (;; p++) {
             char f = p[1];
             if (f == '-') s.left = true;
@@ -164,7 +164,7 @@ int format_text(char* buf, size_t size, const char* format, va_list ap) {
         case 'o': put_number(out, s, unsigned_arg(s, args), false, 8, false, false); break;
         case 'c': {
             char text[2] = {static_cast<char>(va_arg(args, int)), '\0'};
-            Spec one = s;
+            Conversion one = s;
             one.precision = 1;
             // A character 0 still takes its place.
             if (text[0] == '\0') {
