@@ -4,7 +4,7 @@
 EditorState ed;
 
 void editor_state_reset() {
-    uint8_t* buf = ed.edit_buf;
+    HugePtr buf = ed.edit_buf;
     int32_t capacity = ed.buf_capacity;
     ed = EditorState{};
     ed.edit_buf = buf;

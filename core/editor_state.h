@@ -2,10 +2,12 @@
 // valid length, the range it came from, and the cursor, page and current
 // symbol. One record for the whole run, with the values a fresh start gives.
 #pragma once
+#include "pc/far_memory.h"
+
 #include <cstdint>
 
 struct EditorState {
-    uint8_t* edit_buf = nullptr;
+    HugePtr edit_buf = nullptr; // far memory, reached as a huge pointer
     int32_t buf_capacity = 0;
     int32_t data_len = 0;
     int8_t disk_drive = 0;     // 0 = A:

@@ -14,23 +14,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 // Where the pattern of length len first occurs at a start from `from` up to
 // the end of the data, or -1. A match starts before data_len and may run on
 // past it, so the bytes looked at end len - 1 bytes after the data, and
 // never past the end of the buffer: a candidate that would need a byte there
-// simply fails. Within that window the C library's substring search finds
-// the same first match as a byte-by-byte scan, in linear time whatever the
-// text holds.
+// simply fails. The far memory search finds the same first match as a
+// byte-by-byte scan, a whole window of the buffer at a time.
 int32_t scan(const uint8_t* pattern, int32_t len, int32_t from) {
     if (from >= ed.data_len) return -1;
     int64_t end = std::min<int64_t>(int64_t{ed.data_len} - 1 + len, ed.buf_capacity);
     if (end - from < len) return -1;
-    const void* hit = memmem(ed.edit_buf + from, static_cast<size_t>(end - from), pattern,
-                             static_cast<size_t>(len));
-    return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const uint8_t*>(hit) - ed.edit_buf);
+    const int32_t hit = far_find(ed.edit_buf + from, static_cast<int32_t>(end - from), pattern, len);
+    return hit < 0 ? -1 : from + hit;
 }
 } // namespace
 

@@ -4,20 +4,21 @@
 
 #include "pc/program_path.h"
 
-#include <string>
-#include <sys/stat.h>
+#include <cstdio>
 
 const char* trelvox_version() { return TRELVOX_VERSION; }
 
 const char* trelvox_help_dir() {
     // An installed tree keeps its shape wherever it was put: the help text
-    // sits in share/trelvox beside the bin directory that holds the program.
-    // Failing that, the place the build was configured to install it.
-    static const std::string dir = [] {
-        std::string beside = program_directory() + "/../" TRELVOX_HELP_RELDIR;
-        struct stat st;
-        if (stat((beside + "/tvhelp.txt").c_str(), &st) == 0) return beside;
-        return std::string(TRELVOX_HELP_DIR);
-    }();
-    return dir.c_str();
+    // sits at TRELVOX_HELP_RELDIR from the directory that holds the program
+    // (share/trelvox beside its bin directory). Failing that, the place the
+    // build was configured to install it.
+    static char dir[300];
+    if (dir[0] == '\0') {
+        std::snprintf(dir, sizeof dir, "%s/" TRELVOX_HELP_RELDIR, program_directory());
+        char file[320];
+        std::snprintf(file, sizeof file, "%s/tvhelp.txt", dir);
+        if (!file_exists(file)) std::snprintf(dir, sizeof dir, "%s", TRELVOX_HELP_DIR);
+    }
+    return dir;
 }

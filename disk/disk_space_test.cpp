@@ -131,8 +131,11 @@ TEST_F(DiskSpaceTest, CommandKeys) {
         for (int w : {'w', 'W'}) {
             transfers.clear();
             EXPECT_TRUE(dispatch_key(w));
-            ASSERT_EQ(transfers.size(), 2u) << "the last sector read, then both written";
-            EXPECT_TRUE(transfers[1].transfer.write);
+            ASSERT_EQ(transfers.size(), 3u)
+                << "the whole sector written, then the one holding the last bytes read and written";
+            EXPECT_TRUE(transfers[0].transfer.write);
+            EXPECT_FALSE(transfers[1].transfer.write);
+            EXPECT_TRUE(transfers[2].transfer.write);
         }
     }
 }

@@ -1,10 +1,11 @@
 // Loading and saving the disk range: the load moves 32 sectors a chunk, the
-// save 64. The load reads whole sectors straight into the edit buffer; the
-// save passes each chunk through a transfer buffer. The range need not end on
-// a sector boundary: the load reads the sector that holds its last bytes on
-// its own and copies only the range's bytes of it; the save reads
-// that sector first, lays the range's bytes over it and writes it back, so
-// nothing after the range changes on the disk. Both end with a disk reset,
+// save 64. Each chunk passes through a transfer buffer local to the call,
+// since the disk services take a buffer in the program's own data and the
+// edit buffer is far memory; one far copy a chunk moves it. The range need
+// not end on a sector boundary: the load reads the sector that holds its
+// last bytes on its own and copies only the range's bytes of it; the save reads
+// that sector first, lays the range's bytes over it and writes it back on its
+// own, so nothing after the range changes on the disk. Both end with a disk reset,
 // which makes the save's writes durable: the save reports success only after
 // it. The percentage shown is that of the chunk about to move, written only
 // when it changes.
@@ -22,7 +23,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -32,7 +32,12 @@ constexpr int32_t sector_size = 512;
 
 void open_window(const char* title, const char* done_label) {
     win_open(20, 8, 40, 7, 0x47, 1, title);
-    win_printf("  Drive: %c\n", ed.disk_drive + 65);
+    // The drive's letter goes into its cell as it is: a drive key that was no
+    // letter may leave a 0 or a line end there, which the formatter would take
+    // for the end of the text or a line break.
+    win_puts("  Drive: ");
+    win_rawputc(static_cast<uint8_t>(ed.disk_drive + 65), con_query().attr);
+    win_puts("\n");
     win_printf("  Start sector: %li\n", static_cast<long>(ed.start_sector));
     win_printf("  Length (bytes): %li\n", static_cast<long>(ed.data_len));
     win_puts(done_label);
@@ -99,21 +104,24 @@ void load_sectors() {
         draw_page();
         return;
     }
+    uint8_t transfer[load_chunk];
     const int32_t full_end = ed.data_len & ~(load_chunk - 1);
     int16_t last_shown = 1;
     for (int32_t offset = 0; offset < full_end; offset += load_chunk) {
         show_progress(offset, last_shown, 10);
-        // A whole chunk is all range: it may go straight into the edit buffer.
-        if (move_at(false, 32, offset, ed.edit_buf + offset) != 0) return load_failed(offset);
+        if (move_at(false, 32, offset, transfer) != 0) return load_failed(offset);
+        far_copy(ed.edit_buf + offset, transfer, load_chunk);
     }
     // The tail's whole sectors, then the sector that holds the range's last
     // bytes, each a transfer of its own: a last sector past the end of the
     // disk loses only itself.
     const int32_t tail = ed.data_len & (load_chunk - 1);
     const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
-    if (whole_end > full_end &&
-        move_at(false, sectors_holding(whole_end - full_end), full_end, ed.edit_buf + full_end) != 0)
-        return load_failed(full_end);
+    if (whole_end > full_end) {
+        if (move_at(false, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
+            return load_failed(full_end);
+        far_copy(ed.edit_buf + full_end, transfer, whole_end - full_end);
+    }
     if (whole_end < ed.data_len) {
         uint8_t last_sector[sector_size];
         if (move_at(false, 1, whole_end, last_sector) != 0) return load_failed(whole_end);
@@ -132,26 +140,29 @@ void save_sectors() {
         win_close();
         return;
     }
-    std::vector<uint8_t> transfer(save_chunk);
+    uint8_t transfer[save_chunk];
     const int32_t full_end = ed.data_len & ~(save_chunk - 1);
     int16_t last_shown = 1;
     for (int32_t offset = 0; offset < full_end; offset += save_chunk) {
         show_progress(offset, last_shown, 9);
-        far_copy(transfer.data(), ed.edit_buf + offset, save_chunk);
-        if (move_at(true, 64, offset, transfer.data()) != 0) return save_failed();
+        far_copy(transfer, ed.edit_buf + offset, save_chunk);
+        if (move_at(true, 64, offset, transfer) != 0) return save_failed();
     }
+    // The tail's whole sectors, then the sector that holds the range's last
+    // bytes, read first so that the rest of it keeps what the disk holds: a
+    // last sector past the end of the disk loses only itself.
     const int32_t tail = ed.data_len & (save_chunk - 1);
-    if (tail != 0) {
-        const int32_t whole = tail & ~(sector_size - 1);
-        if (whole != tail) {
-            // The range ends inside this sector: the rest of it keeps what the
-            // disk holds. Without it the sector cannot be written safely.
-            if (move_at(false, 1, full_end + whole, transfer.data() + whole) != 0)
-                return save_failed();
-        }
-        far_copy(transfer.data(), ed.edit_buf + full_end, tail);
-        if (move_at(true, sectors_holding(tail), full_end, transfer.data()) != 0)
+    const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
+    if (whole_end > full_end) {
+        far_copy(transfer, ed.edit_buf + full_end, whole_end - full_end);
+        if (move_at(true, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
             return save_failed();
+    }
+    if (whole_end < ed.data_len) {
+        uint8_t last_sector[sector_size];
+        if (move_at(false, 1, whole_end, last_sector) != 0) return save_failed();
+        far_copy(last_sector, ed.edit_buf + whole_end, ed.data_len - whole_end);
+        if (move_at(true, 1, whole_end, last_sector) != 0) return save_failed();
     }
     // The writes are done once they are on the disk.
     if (dos_disk_reset() != 0) error_box("Error writing disk");

@@ -88,14 +88,14 @@ void PrintTo(const RangeCase& c, std::ostream* os) {
 
 const RangeCase range_cases[] = {
     {10, 0, {}, {}, {}, {}},
-    {10, 1000, {"r 10+1", "r 11+1"}, {"  Loaded:", "  Loaded:"}, {"r 11+1", "w 10+2"},
-     {"  Saved:", "  Saved:"}},
+    {10, 1000, {"r 10+1", "r 11+1"}, {"  Loaded:", "  Loaded:"}, {"w 10+1", "r 11+1", "w 11+1"},
+     {"  Saved:", "  Saved:", "  Saved:"}},
     {0, 16384, {"r 0+32"}, {"  Loaded:   0%"}, {"w 0+32"}, {"  Saved:"}},
     {0, 40000,
      {"r 0+32", "r 32+32", "r 64+14", "r 78+1"},
      {"  Loaded:   0%", "  Loaded:  40%", "  Loaded:  40%", "  Loaded:  40%"},
-     {"w 0+64", "r 78+1", "w 64+15"},
-     {"  Saved:   0%", "  Saved:   0%", "  Saved:   0%"}},
+     {"w 0+64", "w 64+14", "r 78+1", "w 78+1"},
+     {"  Saved:   0%", "  Saved:   0%", "  Saved:   0%", "  Saved:   0%"}},
     {-1, 32768,
      {"R bios", "r 0+31", "r 31+32"},
      {"  Loaded:   0%", "  Loaded:   0%", "  Loaded:  50%"},
@@ -103,7 +103,7 @@ const RangeCase range_cases[] = {
      {"  Saved:   0%", "  Saved:   0%"}},
     {-1, 100, {"R bios"}, {"  Loaded:"}, {"R bios", "W bios"}, {"  Saved:", "  Saved:"}},
     {-1, 1000, {"R bios", "r 0+1"}, {"  Loaded:", "  Loaded:"},
-     {"r 0+1", "W bios", "w 0+1"}, {"  Saved:", "  Saved:", "  Saved:"}},
+     {"W bios", "r 0+1", "w 0+1"}, {"  Saved:", "  Saved:", "  Saved:"}},
     {5, 98304 + 511,
      {"r 5+32", "r 37+32", "r 69+32", "r 101+32", "r 133+32", "r 165+32", "r 197+1"},
      {"  Loaded:   0%", "  Loaded:  16%", "  Loaded:  33%", "  Loaded:  49%", "  Loaded:  66%",
@@ -192,6 +192,27 @@ TEST_F(LoadSaveTest, WindowsAndTheirLines) {
     EXPECT_TRUE(matches_golden("load_window", transfers[0].cells));
     EXPECT_TRUE(matches_golden("save_window", transfers[2].cells));
     EXPECT_EQ(attr_at(20, 8), 0x07) << "the windows closed again, over the page";
+}
+
+// A drive key that was no letter leaves its byte in the Drive cell, and the
+// window's other lines stay where they belong.
+TEST_F(LoadSaveTest, DriveThatIsNoLetterKeepsTheWindowsLines) {
+    for (int code : {0, 10, 13}) {
+        SCOPED_TRACE(code);
+        ed.disk_drive = static_cast<int8_t>(code - 65);
+        ed.start_sector = 0;
+        ed.data_len = 512;
+        transfers.clear();
+        keys({' '});
+        load_sectors();
+        ASSERT_FALSE(transfers.empty());
+        const std::string& screen = transfers[0].screen;
+        // The screen text shows a control byte as a dot.
+        EXPECT_EQ(window_row(screen, 20, 8, 40, 1), "  Drive: ." + std::string(30, ' '));
+        EXPECT_EQ(window_row(screen, 20, 8, 40, 2), "  Start sector: 0" + std::string(23, ' '));
+        EXPECT_EQ(window_row(screen, 20, 8, 40, 3), "  Length (bytes): 512" + std::string(19, ' '));
+        EXPECT_TRUE(error_shown("Error reading disk"));
+    }
 }
 
 // The master boot sector is part of a range from -1: a save that moves
@@ -345,6 +366,25 @@ TEST_F(LoadSaveTest, FailedReadShortensTheRange) {
             EXPECT_EQ(ch_at(0, 0), 254);
         }
     }
+}
+
+// A range whose last, partial sector lies past the end of the disk: the
+// save writes the whole sectors before it and reports the one it cannot.
+TEST_F(LoadSaveTest, SavePastTheEndKeepsTheWholeSectors) {
+    const std::string img = images.make_image("short.img", 2880);
+    set_drive(0, img);
+    ed.disk_drive = 0;
+    ed.start_sector = 2879;
+    ed.data_len = 600;
+    for (int i = 0; i < 600; i++) ed.edit_buf[i] = uint8_t(0xA5 ^ i);
+    keys({' '});
+    save_sectors();
+    EXPECT_EQ(moved(), (std::vector<std::string>{"w 2879+1", "r 2880+1 failed"}));
+    EXPECT_TRUE(error_shown("Error writing disk"));
+    EXPECT_EQ(ws.win_top, -1);
+    const std::vector<uint8_t> image = file_bytes(img);
+    ASSERT_EQ(image.size(), 2880u * 512);
+    EXPECT_EQ(std::memcmp(&image[2879 * 512], ed.edit_buf, 512), 0) << "sector 2879 written";
 }
 
 // A write that fails in the middle: the handler asks, Abort fails it, the

@@ -35,6 +35,10 @@ size_t dos_fwrite(const void* buf, size_t n, DosFile* f);
 // failed or the close did. The DosFile is gone either way.
 int dos_fclose(DosFile* f);
 
+// Hands c back to the stream: the next dos_fgetc gives it again. One byte at
+// a time; EOF hands back nothing.
+void dos_ungetc(int c, DosFile* f);
+
 // The "%i" conversion: white space (line ends too) skipped, an optional sign,
 // then decimal digits, octal after a leading 0, hexadecimal after 0x or 0X.
 // The first character that cannot continue the number is left for the next

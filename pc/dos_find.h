@@ -2,27 +2,9 @@
 #pragma once
 #include <cstdint>
 
-// One file the search found, in the form of a DOS directory entry.
-struct FindHit {
-    uint8_t attrib;
-    uint16_t time;
-    uint16_t date;
-    int32_t size;
-    char name[13];
-};
-
-// Where a search stands; private to find_first and find_next. It lives wholly
-// inside the FindBlock, so a search given up halfway leaves nothing behind.
-struct FindSearch {
-    char dir[4096];    // the host directory searched
-    char mask[11];     // the mask in directory-entry form, base and extension padded
-    uint8_t attrib;    // the attribute asked for
-    bool done;         // the directory has been read to its end
-    uint8_t count;     // hits held
-    uint8_t next;      // the next hit to hand out
-    uint32_t consumed; // directory entries read so far
-    FindHit hits[16];
-};
+// Where a search stands (FindSearch): private to find_first and find_next,
+// and as the platform keeps it.
+#include "find_state.h"
 
 struct FindBlock {
     uint8_t attrib; // 0x01 read-only, 0x10 directory, 0x20 archive

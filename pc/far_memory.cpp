@@ -43,6 +43,17 @@ void far_copy(uint8_t* dst, const uint8_t* src, int32_t count) {
     if (count > 0) std::memmove(dst, src, static_cast<size_t>(count));
 }
 
+void far_set(uint8_t* dst, uint8_t value, int32_t count) {
+    if (count > 0) std::memset(dst, value, static_cast<size_t>(count));
+}
+
+int32_t far_find(const uint8_t* hay, int32_t hay_len, const uint8_t* needle, int32_t needle_len) {
+    if (hay_len < needle_len || needle_len <= 0) return -1;
+    // The C library's substring search: linear time whatever the bytes hold.
+    const void* hit = memmem(hay, static_cast<size_t>(hay_len), needle, static_cast<size_t>(needle_len));
+    return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const uint8_t*>(hit) - hay);
+}
+
 void far_memory_set(int32_t size, bool fail_alloc) {
     free_size = size;
     fail = fail_alloc;

@@ -4,17 +4,30 @@
 #include "pc/path_split.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-void put(char* out, int size, const std::string& part) {
+// A piece of the path: the characters from begin up to end.
+struct Part {
+    const char* begin;
+    const char* end;
+    size_t size() const { return static_cast<size_t>(end - begin); }
+    bool is(const char* s) const { return size() == std::strlen(s) && std::memcmp(begin, s, size()) == 0; }
+};
+
+void put(char* out, int size, Part part) {
     if (out == nullptr) return;
     size_t n = part.size() < static_cast<size_t>(size - 1) ? part.size() : static_cast<size_t>(size - 1);
-    std::memcpy(out, part.data(), n);
+    std::memcpy(out, part.begin, n);
     out[n] = '\0';
+}
+
+bool has_wildcard(Part p) {
+    for (const char* c = p.begin; c != p.end; c++)
+        if (*c == '*' || *c == '?') return true;
+    return false;
 }
 
 } // namespace
@@ -22,34 +35,32 @@ void put(char* out, int size, const std::string& part) {
 int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext) {
     if (path == nullptr) path = "";
     while (*path == ' ') ++path;
-    std::string rest(path, strnlen(path, path_max));
+    Part rest{path, path + strnlen(path, path_max)};
     int flags = 0;
-    std::string d;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        d = rest.substr(0, 2);
-        rest.erase(0, 2);
+    Part d{rest.begin, rest.begin};
+    if (rest.size() >= 2 && rest.begin[1] == ':') {
+        d.end = rest.begin + 2;
+        rest.begin += 2;
         flags |= DRIVE;
     }
-    std::string directory;
-    size_t sep = rest.find_last_of("\\/");
-    if (sep != std::string::npos) {
-        directory = rest.substr(0, sep + 1);
-        rest.erase(0, sep + 1);
+    Part directory{rest.begin, rest.begin};
+    for (const char* c = rest.begin; c != rest.end; c++)
+        if (is_separator(*c)) directory.end = c + 1;
+    rest.begin = directory.end;
+    if (rest.is(".") || rest.is("..")) {
+        directory.end = rest.end;
+        rest.begin = rest.end;
     }
-    if (rest == "." || rest == "..") {
-        directory += rest;
-        rest.clear();
-    }
-    if (!directory.empty()) flags |= DIRECTORY;
-    std::string e;
-    size_t dot = rest.rfind('.');
-    if (dot != std::string::npos) {
-        e = rest.substr(dot);
-        rest.erase(dot);
+    if (directory.size() != 0) flags |= DIRECTORY;
+    Part e{rest.end, rest.end};
+    for (const char* c = rest.begin; c != rest.end; c++)
+        if (*c == '.') e.begin = c;
+    if (e.begin != rest.end) {
+        rest.end = e.begin;
         flags |= EXTENSION;
     }
-    if (!rest.empty()) flags |= FILENAME;
-    if ((rest + e).find_first_of("*?") != std::string::npos) flags |= WILDCARDS;
+    if (rest.size() != 0) flags |= FILENAME;
+    if (has_wildcard(rest) || has_wildcard(e)) flags |= WILDCARDS;
     put(drive, path_drive_size, d);
     put(dir, path_dir_size, directory);
     put(name, path_name_size, rest);
@@ -59,16 +70,23 @@ int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext) {
 
 void fnmerge(char* path, const char* drive, const char* dir, const char* name, const char* ext) {
     if (path == nullptr) return;
-    std::string out;
+    // Built in a buffer of its own, so that a part may be path itself, and
+    // cut at 80 characters.
+    char out[4 * (path_max + 1)];
+    size_t n = 0;
+    auto add = [&](const char* s) {
+        for (; s != nullptr && *s != '\0' && n < sizeof out - 1; s++) out[n++] = *s;
+    };
     if (drive != nullptr && drive[0] != '\0') {
-        out += drive[0];
-        out += ':';
+        out[n++] = drive[0];
+        out[n++] = ':';
     }
     if (dir != nullptr && dir[0] != '\0') {
-        out += dir;
-        if (!is_separator(out.back())) out += '\\';
+        add(dir);
+        if (!is_separator(out[n - 1])) add("\\");
     }
-    if (name != nullptr) out += name;
-    if (ext != nullptr) out += ext;
-    put(path, path_max + 1, out);
+    add(name);
+    add(ext);
+    out[n] = '\0';
+    put(path, path_max + 1, Part{out, out + n});
 }

@@ -2,7 +2,11 @@
 // path behind the environment, which is how a program finds the data files
 // installed beside it.
 #pragma once
-#include <string>
 
-// The directory of the running program's file, or "" when it cannot be told.
-std::string program_directory();
+// The directory of the running program's file, without a separator at its
+// end, or "" when it cannot be told.
+const char* program_directory();
+
+// Whether a file (not a directory) lies at path, a data file beside the
+// program for instance.
+bool file_exists(const char* path);

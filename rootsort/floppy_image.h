@@ -2,12 +2,11 @@
 // DRIVE_A names (default /dev/fd0, optionally with @N for primary partition N
 // of an MBR at its start), read and written in whole 512-byte sectors.
 #pragma once
+#include "boot_sector.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-constexpr int sector_size = 512;
-constexpr int floppy_sectors = 2880; // a 1.44 MB floppy
 
 // What DRIVE_A names.
 struct FloppyDrive {
@@ -54,8 +53,3 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
 
 // false when the close reports an error (a late write failure).
 bool image_close(FloppyImage& image);
-
-// Whether a boot sector's BIOS parameter block describes the 1.44 MB layout:
-// 512 bytes per sector, 1 reserved sector, 2 FATs of 9 sectors, 224 root
-// entries, floppy_sectors sectors.
-bool is_1440k_boot_sector(const uint8_t* boot);

@@ -18,9 +18,8 @@
 #include "ui/window_text.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -57,15 +56,16 @@ DosFile* open_help_file() {
     if (f != nullptr) return f;
     int first_error = errno;
     if (first_error != ENOENT) return nullptr;
-    std::vector<std::string> dirs;
-    if (help_dir != nullptr) {
-        dirs = {help_dir};
-    } else {
-        dirs = {program_directory(), trelvox_help_dir()};
+    const char* dirs[2] = {help_dir, nullptr};
+    if (help_dir == nullptr) {
+        dirs[0] = program_directory();
+        dirs[1] = trelvox_help_dir();
     }
-    for (const std::string& dir : dirs) {
-        if (dir.empty()) continue;
-        f = dos_fopen((dir + "/tvhelp.txt").c_str(), "rt");
+    for (const char* dir : dirs) {
+        if (dir == nullptr || dir[0] == '\0') continue;
+        char name[320];
+        std::snprintf(name, sizeof name, "%s/tvhelp.txt", dir);
+        f = dos_fopen(name, "rt");
         if (f != nullptr) return f;
     }
     errno = first_error;

@@ -12,6 +12,7 @@
 #include "core/page_view.h"
 #include "disk/error_box.h"
 #include "pc/dos_file.h"
+#include "pc/far_file.h"
 #include "pc/path_split.h"
 #include "tools/file_browser.h"
 #include "ui/console.h"
@@ -125,11 +126,11 @@ void read_bit() {
         progress.show(i, r.count);
         int32_t end = next_change(i, r.count);
         auto n = static_cast<size_t>(end - i);
-        uint8_t* to = ed.edit_buf + r.pos + i;
+        HugePtr to = ed.edit_buf + r.pos + i;
         // Past the end of the file, or after a read that failed, every byte
         // read gives -1: the byte stored is 0xFF.
-        size_t got = dos_fread(to, n, f);
-        if (got < n) std::memset(to + got, 0xFF, n - got);
+        size_t got = far_fread(to, n, f);
+        if (got < n) far_set(to + static_cast<int32_t>(got), 0xFF, static_cast<int32_t>(n - got));
         i = end;
     }
     win_close();
@@ -158,7 +159,7 @@ void write_bit() {
         auto n = static_cast<size_t>(end - i);
         // A full disk shows at the write that fills the stream's buffer, or
         // at the close; the first failure ends the transfer.
-        if (dos_fwrite(ed.edit_buf + r.pos + i, n, f) < n) {
+        if (far_fwrite(ed.edit_buf + r.pos + i, n, f) < n) {
             error = errno;
             break;
         }

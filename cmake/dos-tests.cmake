@@ -1,0 +1,30 @@
+# The DOS programs built beside the Linux ones, in ${CMAKE_BINARY_DIR}/dos
+# with the DOS toolchain, and the tests that run them under FreeDOS in QEMU.
+# The tests skip, saying why, where QEMU or the FreeDOS floppy is missing.
+include(ExternalProject)
+set(DOS_BUILD_DIR ${CMAKE_BINARY_DIR}/dos)
+ExternalProject_Add(dos_programs
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${DOS_BUILD_DIR}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/dos-toolchain.cmake
+             -DCMAKE_BUILD_TYPE=MinSizeRel
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+
+file(GLOB DOS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/dos/*.cpp)
+add_executable(dos_tests ${DOS_TEST_SOURCES})
+add_dependencies(dos_tests dos_programs)
+target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
+# The golden screens are drawn by the rooms themselves on the headless device.
+target_link_libraries(dos_tests PRIVATE trelvox_rooms GTest::gtest GTest::gtest_main)
+target_compile_definitions(dos_tests PRIVATE _GNU_SOURCE
+  TRELVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVOX_DOS_BUILD_DIR="${DOS_BUILD_DIR}")
+gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
+
+# The portable pieces of the DOS runtime, checked against the host's C library.
+add_executable(dos_runtime_tests
+  pc/dos/runtime_test.cpp pc/dos/format.cpp pc/dos/decimal_text.cpp pc/dos/error_text.cpp
+  pc/dos/near_heap.cpp pc/dos/sort.cpp)
+target_include_directories(dos_runtime_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(dos_runtime_tests PRIVATE GTest::gtest GTest::gtest_main)
+gtest_discover_tests(dos_runtime_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,44 @@
+// The fixture of the DOS tests.
+#include "testing/dos/dos_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+void DosTest::SetUp() {
+    const std::string reason = dos_machine_unavailable();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    char name[] = "/tmp/dostest-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    hard_disk = dir + "/c.img";
+    machine = std::make_unique<DosMachine>(dir);
+}
+
+void DosTest::TearDown() {
+    machine.reset();
+    if (!dir.empty() && !HasFailure()) std::filesystem::remove_all(dir);
+    else if (!dir.empty()) std::fprintf(stderr, "the images are kept in %s\n", dir.c_str());
+}
+
+std::string DosTest::dos_program(const std::string& name) {
+    return std::string(TRELVOX_DOS_BUILD_DIR) + "/" + name;
+}
+
+void DosTest::make_c_drive(const std::vector<std::string>& programs,
+                           const std::vector<std::string>& run) {
+    ASSERT_EQ(make_hard_disk(hard_disk, 16, "TESTDISK"), "");
+    const std::string image = mtools_image(hard_disk, true);
+    for (const std::string& p : programs) ASSERT_EQ(put_file(image, dos_program(p), "::" + p), "");
+    std::string batch;
+    for (const std::string& line : run) batch += line + "\r\n";
+    write_host_file(dir + "/RUN.BAT", batch);
+    ASSERT_EQ(put_file(image, dir + "/RUN.BAT", "::RUN.BAT"), "");
+}
+
+void DosTest::boot(const std::string& floppy_b) {
+    DosMachineSetup setup;
+    setup.autoexec = {"@ECHO OFF", "C:", "RUN"};
+    setup.hard_disk = hard_disk;
+    setup.floppy_b = floppy_b;
+    ASSERT_TRUE(machine->boot(setup)) << machine->error();
+}

@@ -1,0 +1,33 @@
+// What the DOS tests share: a scratch directory, the DOS programs of the
+// build, a hard disk C: holding them, and the machine that boots FreeDOS
+// with them. A test skips with the reason when QEMU or the FreeDOS floppy
+// is missing.
+#pragma once
+#include "testing/dos/dos_disks.h"
+#include "testing/dos/dos_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class DosTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    std::string hard_disk;            // the image of C:
+    std::unique_ptr<DosMachine> machine;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A program of the DOS build (ROOTSORT.COM, TRELVOX.COM).
+    static std::string dos_program(const std::string& name);
+    // The hard disk C: with the given files of the DOS build on it, and the
+    // batch file RUN.BAT of `run` lines.
+    void make_c_drive(const std::vector<std::string>& programs, const std::vector<std::string>& run);
+    // Boots with AUTOEXEC.BAT handing over to C:\RUN.BAT, so that the disk in
+    // A: may be changed while the batch file runs.
+    void boot(const std::string& floppy_b = "");
+    // Ends the machine, so that the images can be read on the host.
+    void shut_down() { machine->quit(); }
+};

@@ -1,0 +1,325 @@
+// The QEMU machine of the DOS tests. QEMU runs headless with its monitor on
+// a Unix socket; each command is a line, answered by output and a new
+// "(qemu) " prompt. The screen is read with pmemsave, which writes the
+// bytes of video memory to a file exactly as they are.
+#include "testing/dos/dos_machine.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int elapsed_ms(Clock::time_point since) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+} // namespace
+
+std::string freedos_image_path() {
+    if (const char* env = std::getenv("TRELVOX_FREEDOS_IMAGE"); env != nullptr && *env != '\0')
+        return env;
+    return std::string(TRELVOX_SOURCE_DIR) + "/../shared/freedos/freedos-boot-1440k.img";
+}
+
+std::string find_tool(const std::string& name) {
+    std::string dirs = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    dirs += ":/usr/sbin:/sbin:/usr/bin:/bin";
+    std::stringstream ss(dirs);
+    std::string dir;
+    while (std::getline(ss, dir, ':'))
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+    return "";
+}
+
+std::string dos_machine_unavailable() {
+    if (find_tool("qemu-system-i386").empty())
+        return "qemu-system-i386 is not installed (Debian package qemu-system-x86)";
+    const std::string image = freedos_image_path();
+    if (!file_exists(image))
+        return "no FreeDOS boot floppy at " + image + " (TRELVOX_FREEDOS_IMAGE names another)";
+    for (const char* tool : {"mcopy", "mkfs.fat"})
+        if (find_tool(tool).empty()) return std::string(tool) + " is not installed";
+    return "";
+}
+
+int run_command(const std::string& command, std::string* output) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int rc = pclose(p);
+    if (output != nullptr) *output = out;
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+DosMachine::DosMachine(const std::string& dir) : dir_(dir), socket_(dir + "/monitor.sock") {}
+
+DosMachine::~DosMachine() {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool DosMachine::boot(const DosMachineSetup& setup) {
+    const std::string floppy = boot_floppy();
+    std::string out;
+    if (run_command("cp " + shell_quote(freedos_image_path()) + " " + shell_quote(floppy) +
+                        " && chmod u+w " + shell_quote(floppy),
+                    &out) != 0) {
+        error_ = "cannot copy the FreeDOS floppy: " + out;
+        return false;
+    }
+    const std::string autoexec = dir_ + "/AUTOEXEC.BAT";
+    {
+        std::ofstream f(autoexec, std::ios::binary);
+        for (const std::string& line : setup.autoexec) f << line << "\r\n";
+    }
+    if (run_command("MTOOLS_SKIP_CHECK=1 " + find_tool("mcopy") + " -o -i " + shell_quote(floppy) +
+                        " " + shell_quote(autoexec) + " ::AUTOEXEC.BAT",
+                    &out) != 0) {
+        error_ = "cannot write AUTOEXEC.BAT: " + out;
+        return false;
+    }
+
+    std::vector<std::string> args = {find_tool("qemu-system-i386"), "-display", "none", "-m", "4",
+                                     "-boot", "a", "-drive",
+                                     "file=" + floppy + ",format=raw,if=floppy,index=0"};
+    // A drive B: always exists; without an image it holds no disk.
+    args.push_back("-drive");
+    args.push_back(setup.floppy_b.empty() ? "if=floppy,index=1"
+                                          : "file=" + setup.floppy_b + ",format=raw,if=floppy,index=1");
+    if (!setup.hard_disk.empty()) {
+        args.push_back("-drive");
+        args.push_back("file=" + setup.hard_disk + ",format=raw,if=ide,index=0");
+    }
+    args.push_back("-monitor");
+    args.push_back("unix:" + socket_ + ",server,nowait");
+    args.push_back("-serial");
+    args.push_back("none");
+    args.push_back("-parallel");
+    args.push_back("none");
+    args.push_back("-net");
+    args.push_back("none");
+
+    const std::string log = dir_ + "/qemu.log";
+    pid_ = fork();
+    if (pid_ == 0) {
+        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid_ < 0 || !connect_monitor()) {
+        std::ifstream in(log);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        error_ = "QEMU did not start: " + ss.str();
+        return false;
+    }
+    return true;
+}
+
+bool DosMachine::connect_monitor() {
+    const auto start = Clock::now();
+    while (elapsed_ms(start) < 10000) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            monitor(""); // the banner and the first prompt
+            return true;
+        }
+        close(fd_);
+        fd_ = -1;
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string DosMachine::monitor(const std::string& command) {
+    if (fd_ < 0) return "";
+    if (!command.empty()) {
+        const std::string line = command + "\n";
+        if (write(fd_, line.data(), line.size()) < 0) return "";
+    }
+    // The answer ends with the next prompt.
+    std::string out;
+    const auto start = Clock::now();
+    while (elapsed_ms(start) < 10000) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+        if (out.size() >= 7 && out.compare(out.size() - 7, 7, "(qemu) ") == 0) break;
+    }
+    return out;
+}
+
+std::vector<uint8_t> DosMachine::memory(uint32_t address, uint32_t count) {
+    const std::string file = dir_ + "/memory" + std::to_string(dumps_++ % 2) + ".bin";
+    std::remove(file.c_str());
+    monitor("pmemsave " + std::to_string(address) + " " + std::to_string(count) + " \"" + file + "\"");
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(count);
+    return bytes;
+}
+
+std::vector<uint8_t> DosMachine::screen_cells() { return memory(0xB8000, 4000); }
+
+std::pair<int, int> DosMachine::cursor() {
+    std::vector<uint8_t> at = memory(0x450, 2);
+    return {at[0], at[1]};
+}
+
+std::vector<uint8_t> DosMachine::settled_cells(int quiet_ms) {
+    std::vector<uint8_t> last = screen_cells();
+    for (int i = 0; i < 50; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+        std::vector<uint8_t> now = screen_cells();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
+std::vector<std::string> DosMachine::screen_rows() {
+    std::vector<uint8_t> cells = screen_cells();
+    std::vector<std::string> rows(25);
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c < 80; c++) rows[r] += static_cast<char>(cells[(r * 80 + c) * 2]);
+    return rows;
+}
+
+std::string DosMachine::screen_text() {
+    std::string text;
+    for (const std::string& row : screen_rows()) text += row + "\n";
+    return text;
+}
+
+bool DosMachine::wait_for(const std::string& text, int timeout_ms) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (screen_text().find(text) != std::string::npos) return true;
+        if (elapsed_ms(start) > timeout_ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool DosMachine::wait_gone(const std::string& text, int timeout_ms) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (screen_text().find(text) == std::string::npos) return true;
+        if (elapsed_ms(start) > timeout_ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool DosMachine::wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (screen_cells() == cells) return true;
+        if (elapsed_ms(start) > timeout_ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::string qemu_key_of(char c) {
+    if (c >= 'a' && c <= 'z') return std::string(1, c);
+    if (c >= 'A' && c <= 'Z') return "shift-" + std::string(1, static_cast<char>(c - 'A' + 'a'));
+    if (c >= '0' && c <= '9') return std::string(1, c);
+    switch (c) {
+    case ' ': return "spc";
+    case '\r':
+    case '\n': return "ret";
+    case '-': return "minus";
+    case '_': return "shift-minus";
+    case '.': return "dot";
+    case ',': return "comma";
+    case '/': return "slash";
+    case '\\': return "backslash";
+    case ':': return "shift-semicolon";
+    case ';': return "semicolon";
+    case '=': return "equal";
+    case '+': return "shift-equal";
+    case '*': return "shift-8";
+    case '?': return "shift-slash";
+    case '!': return "shift-1";
+    default: return "";
+    }
+}
+
+void DosMachine::key(const std::string& name) {
+    monitor("sendkey " + name);
+    // The key's press and release reach the BIOS before the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void DosMachine::type(const std::string& text) {
+    for (char c : text) key(qemu_key_of(c));
+}
+
+void DosMachine::change_floppy(int drive, const std::string& image) {
+    monitor("change floppy" + std::to_string(drive) + " " + image + " raw");
+}
+
+void DosMachine::quit() {
+    if (pid_ <= 0) return;
+    monitor("quit");
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    const auto start = Clock::now();
+    while (elapsed_ms(start) < 10000) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}

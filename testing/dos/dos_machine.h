@@ -1,0 +1,92 @@
+// A PC running FreeDOS in QEMU, for the tests of the DOS programs: booted
+// headless from a copy of the FreeDOS floppy whose AUTOEXEC.BAT the test
+// writes, with a hard disk as C: and floppy images as A: and B:. The
+// monitor presses keys (sendkey), swaps floppies and reads the colour text
+// screen's video memory at B8000h, 80 x 25 cells of a character and an
+// attribute byte.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Where the FreeDOS boot floppy is: TRELVOX_FREEDOS_IMAGE when set, else
+// freedos-boot-1440k.img in the shared/freedos folder beside the checkout.
+std::string freedos_image_path();
+
+// Why the DOS tests cannot run here (no QEMU, no FreeDOS floppy), or "".
+std::string dos_machine_unavailable();
+
+// A command-line tool by name, from PATH or the system directories.
+std::string find_tool(const std::string& name);
+
+// Runs a shell command; its exit status, with its output in *output.
+int run_command(const std::string& command, std::string* output = nullptr);
+
+struct DosMachineSetup {
+    std::vector<std::string> autoexec; // the lines of AUTOEXEC.BAT
+    std::string hard_disk;             // image for the first hard disk (C:), or ""
+    std::string floppy_b;              // image in drive B:, or "" for a drive without a disk
+};
+
+class DosMachine {
+  public:
+    // dir: a directory of the test's own, for the boot floppy copy, the
+    // monitor socket and QEMU's log.
+    explicit DosMachine(const std::string& dir);
+    ~DosMachine();
+    DosMachine(const DosMachine&) = delete;
+    DosMachine& operator=(const DosMachine&) = delete;
+
+    // Makes the boot floppy and starts QEMU; false (with the reason in
+    // error()) when it cannot.
+    bool boot(const DosMachineSetup& setup);
+    const std::string& error() const { return error_; }
+    // The copy of the FreeDOS floppy in drive A:.
+    std::string boot_floppy() const { return dir_ + "/boot.img"; }
+
+    // A monitor command; its output.
+    std::string monitor(const std::string& command);
+
+    // The 4000 bytes of the 80 x 25 colour text screen.
+    std::vector<uint8_t> screen_cells();
+    // Its 25 rows of characters, each 80 bytes long.
+    std::vector<std::string> screen_rows();
+    std::string screen_text(); // the rows joined by line feeds
+    // The BIOS's cursor of page 0 (0040:0050): column and row, 0-based.
+    std::pair<int, int> cursor();
+    // Physical memory: count bytes from address.
+    std::vector<uint8_t> memory(uint32_t address, uint32_t count);
+    // Waits until the screen shows text (or no longer shows it); false
+    // after timeout_ms. The BIOS probes a floppy drive without a disk for
+    // many seconds at boot when the host is busy, hence the long default.
+    bool wait_for(const std::string& text, int timeout_ms = 60000);
+    bool wait_gone(const std::string& text, int timeout_ms = 60000);
+    // Waits until the screen holds exactly these cells.
+    bool wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms = 60000);
+    // Waits until two looks at the screen, quiet_ms apart, see the same cells.
+    std::vector<uint8_t> settled_cells(int quiet_ms = 300);
+
+    // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2").
+    void key(const std::string& name);
+    // Each character of text as its key, upper case through shift.
+    void type(const std::string& text);
+
+    // The disk in floppy drive (0 = A:, 1 = B:) swapped for image.
+    void change_floppy(int drive, const std::string& image);
+
+    // Ends QEMU, so the images can be read on the host.
+    void quit();
+
+  private:
+    bool connect_monitor();
+    std::string dir_;
+    std::string socket_;
+    std::string error_;
+    int pid_ = -1;
+    int fd_ = -1;
+    int dumps_ = 0;
+};
+
+// The QEMU key name of a character, or "" when it has none.
+std::string qemu_key_of(char c);

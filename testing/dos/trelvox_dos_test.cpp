@@ -1,0 +1,355 @@
+// TRELVOX.COM under FreeDOS: the screen read from video memory against the
+// golden cells the rooms draw on the headless device, keys pressed through
+// the QEMU monitor, and the disks checked on the host afterwards.
+#include "testing/dos/dos_fixture.h"
+#include "testing/dos/golden_screens.h"
+
+#include "pc/dos_file.h"
+#include "tools/help_screens.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// Where two screens differ, cell by cell, for a failure message.
+std::string cells_diff(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    std::ostringstream out;
+    int shown = 0;
+    for (size_t i = 0; i + 1 < got.size() && i + 1 < want.size() && shown < 8; i += 2) {
+        if (got[i] == want[i] && got[i + 1] == want[i + 1]) continue;
+        out << "cell " << i / 2 % 80 << "," << i / 160 << ": " << int(got[i]) << "/0x" << std::hex
+            << int(got[i + 1]) << " instead of " << std::dec << int(want[i]) << "/0x" << std::hex
+            << int(want[i + 1]) << std::dec << "\n";
+        shown++;
+    }
+    return out.str();
+}
+
+uint8_t ch(const std::vector<uint8_t>& cells, int col, int row) { return cells[(row * 80 + col) * 2]; }
+uint8_t attr(const std::vector<uint8_t>& cells, int col, int row) { return cells[(row * 80 + col) * 2 + 1]; }
+
+std::string text_at(const std::vector<uint8_t>& cells, int col, int row, int length) {
+    std::string s;
+    for (int i = 0; i < length; i++) s += static_cast<char>(ch(cells, col + i, row));
+    return s;
+}
+
+class TrelvoxDos : public DosTest {
+  protected:
+    // C: with TRELVOX.COM and RUN.BAT, booted with floppy_b in B:.
+    void start(const std::vector<std::string>& run, const std::string& floppy_b = "") {
+        make_c_drive({"TRELVOX.COM"}, run);
+        if (HasFatalFailure()) return;
+        extra_files();
+        if (HasFatalFailure()) return;
+        boot(floppy_b);
+    }
+    virtual void extra_files() {}
+
+    void quit_program() {
+        machine->key("q");
+        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+        machine->key("y");
+    }
+};
+
+TEST_F(TrelvoxDos, SplashThenQuitGivesThePromptScreenBack) {
+    start({"@ECHO OFF", "ECHO LINE-BEFORE", "PAUSE > NUL", "TRELVOX", "PAUSE > NUL", "ECHO DONE-MARK"});
+    ASSERT_TRUE(machine->wait_for("LINE-BEFORE")) << machine->screen_text();
+    const std::vector<uint8_t> before = machine->settled_cells();
+    const auto cursor_before = machine->cursor();
+    machine->key("spc");
+
+    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    const std::vector<uint8_t> splash = machine->settled_cells();
+    const std::vector<uint8_t> golden = golden_splash();
+    EXPECT_TRUE(splash == golden) << cells_diff(splash, golden);
+
+    machine->key("spc");
+    quit_program();
+    ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit")) << machine->screen_text();
+    const std::vector<uint8_t> after = machine->settled_cells();
+    EXPECT_TRUE(after == before) << cells_diff(after, before);
+    EXPECT_EQ(machine->cursor(), cursor_before);
+    machine->key("spc");
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+}
+
+TEST_F(TrelvoxDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
+    const std::string floppy = dir + "/b.img";
+    ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
+    // Sectors 40 and 41: every byte value, 0 and 255 among them, and none of
+    // the letters typed later where they go.
+    std::vector<uint8_t> sectors(1024);
+    for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
+    sectors[5] = 0;
+    sectors[6] = 255;
+    {
+        std::vector<uint8_t> img = file_bytes(floppy);
+        std::memcpy(img.data() + 40 * 512, sectors.data(), sectors.size());
+        write_host_file(floppy, std::string(img.begin(), img.end()));
+    }
+    const std::vector<uint8_t> original = file_bytes(floppy);
+    // FreeDOS's INT 25h fails on the first access to a floppy just put in,
+    // which its file system answers by reading the disk's parameters again:
+    // a DIR logs the disk in first, as a user would.
+    start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 40 1000", "ECHO DONE-MARK"}, floppy);
+
+    const std::vector<uint8_t> golden = golden_page({sectors.begin(), sectors.begin() + 1000});
+    const bool shown = machine->wait_for_cells(golden);
+    const std::vector<uint8_t> page = machine->screen_cells();
+    ASSERT_TRUE(shown) << cells_diff(page, golden);
+    EXPECT_EQ(attr(page, 0, 0), 0x07);
+    EXPECT_EQ(ch(page, 5, 0), 254);
+    EXPECT_EQ(attr(page, 5, 0), 0x01);
+    EXPECT_EQ(ch(page, 6, 0), 7);
+    EXPECT_EQ(attr(page, 6, 0), 0x04);
+    EXPECT_EQ(ch(page, 1000 % 80, 1000 / 80), 45);
+    EXPECT_EQ(attr(page, 1000 % 80, 1000 / 80), 0x02);
+
+    // "AB" over bytes 0 and 1, "CD" over bytes 562 and 563 in the last,
+    // partial sector, then w.
+    machine->type("xAB");
+    machine->key("ret");
+    for (int i = 0; i < 7; i++) machine->key("down");
+    machine->type("xCD");
+    machine->key("ret");
+    machine->key("w");
+    ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+    quit_program();
+    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+
+    std::vector<uint8_t> want = original;
+    want[40 * 512 + 0] = 'A';
+    want[40 * 512 + 1] = 'B';
+    want[40 * 512 + 562] = 'C';
+    want[40 * 512 + 563] = 'D';
+    const std::vector<uint8_t> got = file_bytes(floppy);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+}
+
+// The search goes through the buffer a 64 KB window at a time: a string that
+// starts 65,518 bytes in runs over the end of the first window. The
+// status screen then gives the cursor's position, right after the string.
+TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
+    const std::string floppy = dir + "/b.img";
+    ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
+    std::vector<uint8_t> img = file_bytes(floppy);
+    std::memcpy(img.data() + 33 * 512 + 65518, "NEEDLE", 6);
+    write_host_file(floppy, std::string(img.begin(), img.end()));
+    const std::vector<uint8_t> range(img.begin() + 33 * 512, img.begin() + 33 * 512 + 200000);
+    start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
+    ASSERT_TRUE(machine->wait_for_cells(golden_page(range))) << machine->screen_text();
+    machine->key("f");
+    ASSERT_TRUE(machine->wait_for("Enter string to find")) << machine->screen_text();
+    machine->type("NEEDLE");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_gone("Enter string to find")) << machine->screen_text();
+    machine->key("h");
+    ASSERT_TRUE(machine->wait_for("Data position  : 65524 ")) << machine->screen_text();
+    machine->key("esc");
+    quit_program();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+}
+
+TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
+    make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "TRELVOX C -1 1024", "ECHO DONE-MARK"});
+    const std::vector<uint8_t> disk = file_bytes(hard_disk);
+    // Sector -1 is the disk's first sector, then the volume's sector 0.
+    std::vector<uint8_t> want(1024);
+    std::memcpy(want.data(), disk.data(), 512);
+    std::memcpy(want.data() + 512, disk.data() + hard_disk_partition_start * 512, 512);
+    const std::vector<uint8_t> golden = golden_page(want);
+    boot();
+    const bool shown = machine->wait_for_cells(golden);
+    const std::vector<uint8_t> page = machine->screen_cells();
+    ASSERT_TRUE(shown) << cells_diff(page, golden);
+    quit_program();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+}
+
+// INT 25h and 26h fail at once on a drive without a disk, without a
+// critical error (a load shows only "Error reading disk"); a file operation
+// meets one. The file browser's search of
+// B: asks Retry or Abort, and so does the open of a file there; after Abort
+// the open fails with the handler's error code 2.
+TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
+    start({"@ECHO OFF", "TRELVOX B 0 512", "ECHO DONE-MARK"});
+    ASSERT_TRUE(machine->wait_for("Error reading disk")) << machine->screen_text();
+    EXPECT_EQ(machine->screen_text().find("Retry or Abort"), std::string::npos);
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("Error reading disk")) << machine->screen_text();
+    machine->key("r");
+    ASSERT_TRUE(machine->wait_for("Enter file to read from")) << machine->screen_text();
+    machine->key("f2");
+    ASSERT_TRUE(machine->wait_for("Enter new mask")) << machine->screen_text();
+    machine->type("B:\\*.*");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
+    // The window waits for its key once the 500 ms beep is over.
+    const std::vector<uint8_t> asked = machine->settled_cells(700);
+    // QEMU's drive without a disk gives DOS's general failure, 0Ch.
+    EXPECT_EQ(text_at(asked, 10, 10, 26), "Disk error 12 on drive B: ");
+    EXPECT_EQ(text_at(asked, 10, 11, 22), "Retry or Abort (R/A) ?");
+    EXPECT_EQ(attr(asked, 10, 10), 0x4E);
+    EXPECT_EQ(ch(asked, 9, 9), 201);
+
+    machine->key("x");
+    EXPECT_TRUE(machine->settled_cells(700) == asked) << "a key that is not R or A does nothing";
+    machine->key("r");
+    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
+    const std::vector<uint8_t> retried = machine->settled_cells(700);
+    EXPECT_TRUE(retried == asked) << "the retry met the same error and asked again\n"
+                                  << cells_diff(retried, asked);
+    machine->key("a");
+    ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?")) << machine->screen_text();
+
+    // Enter takes B:\BIN_FILE; its open asks again, and Abort makes it fail
+    // with the handler's code.
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_for("Enter length of file to load")) << machine->screen_text();
+    machine->type("10");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
+    machine->key("a");
+    ASSERT_TRUE(machine->wait_for("No such file or directory")) << machine->screen_text();
+    const std::vector<uint8_t> box = machine->settled_cells();
+    EXPECT_EQ(text_at(box, 20, 11, 16), "  TRELVOX error:");
+    EXPECT_EQ(text_at(box, 20, 12, 27), "  No such file or directory");
+    EXPECT_EQ(attr(box, 20, 12), 0x4E);
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("No such file or directory")) << machine->screen_text();
+    quit_program();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+}
+
+// Files on C:: a directory listed by the file browser, a file imported into
+// the buffer, bytes exported to a new file, and the help text.
+class TrelvoxFilesDos : public TrelvoxDos {
+  protected:
+    std::vector<uint8_t> in_bin;
+
+    void extra_files() override {
+        const std::string image = mtools_image(hard_disk, true);
+        ASSERT_EQ(mtools("mmd", image, "::FILES"), 0);
+        for (int i = 0; i < 300; i++) in_bin.push_back(static_cast<uint8_t>(255 - i));
+        const std::string in = dir + "/IN.BIN", notes = dir + "/NOTES.TXT";
+        write_host_file(in, std::string(in_bin.begin(), in_bin.end()));
+        write_host_file(notes, std::string(1234, 'n'));
+        ASSERT_EQ(run_command("touch -d '2023-05-17 14:30:22' '" + in + "'"), 0);
+        ASSERT_EQ(run_command("touch -d '2019-11-03 08:07:06' '" + notes + "'"), 0);
+        ASSERT_EQ(put_file(image, in, "::FILES/IN.BIN"), "");
+        ASSERT_EQ(put_file(image, notes, "::FILES/NOTES.TXT"), "");
+        ASSERT_EQ(mtools("mattrib", image, "+r ::FILES/NOTES.TXT"), 0);
+        // The help text as a DOS editor leaves it: CR LF line ends and a
+        // Ctrl+Z after the last line, which text mode takes away.
+        std::string dos_text;
+        for (uint8_t c : file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")) {
+            if (c == '\n') dos_text += '\r';
+            dos_text += static_cast<char>(c);
+        }
+        dos_text += '\x1A';
+        write_host_file(dir + "/TVHELP.TXT", dos_text);
+        ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::TVHELP.TXT"), "");
+    }
+
+    // The details of the highlighted file: size, attributes, time, date, as
+    // the browser (window interior at 10, 5) writes them from column 30 on.
+    static std::string details(const std::vector<uint8_t>& cells) {
+        std::string s;
+        for (int row = 9; row <= 12; row++) s += text_at(cells, 40, row, 11) + "|";
+        return s;
+    }
+};
+
+TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
+    // With BREAK ON, DOS looks for Ctrl+C and Ctrl+Break at every call.
+    make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "BREAK ON", "TRELVOX C 0 2048", "ECHO DONE-MARK"});
+    extra_files();
+    const size_t volume = hard_disk_partition_start * 512;
+    std::vector<uint8_t> disk = file_bytes(hard_disk);
+    std::vector<uint8_t> buffer(disk.begin() + static_cast<long>(volume),
+                                disk.begin() + static_cast<long>(volume + 2048));
+    boot();
+    ASSERT_TRUE(machine->wait_for_cells(golden_page(buffer))) << machine->screen_text();
+
+    // Ctrl+C and Ctrl+Break, met by the DOS calls of the browser's search,
+    // do not end the program.
+    machine->key("ctrl-c");
+    machine->key("ctrl-pause");
+    machine->key("r");
+    ASSERT_TRUE(machine->wait_for("Enter file to read from")) << machine->screen_text();
+    machine->key("f2");
+    ASSERT_TRUE(machine->wait_for("Enter new mask")) << machine->screen_text();
+    machine->type("C:\\FILES\\*.*");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_for("IN.BIN")) << machine->screen_text();
+    std::vector<uint8_t> list = machine->settled_cells();
+    // Each name is followed by its terminating zero, an empty cell.
+    EXPECT_EQ(text_at(list, 12, 7, 12), std::string("IN.BIN\0     ", 12));
+    EXPECT_EQ(text_at(list, 12, 8, 12), std::string("NOTES.TXT\0  ", 12));
+    EXPECT_EQ(details(list), std::string("300\0       |     A     |14:30:22\0  |17/5\0/2023\0|", 48));
+    machine->key("down");
+    list = machine->settled_cells();
+    EXPECT_EQ(details(list), std::string("1234\0      |R    A     |8\0:7\0:6\0   |3\0/11/2019\0|", 48));
+    machine->key("up");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_for("Enter length of file to load")) << machine->screen_text();
+    machine->type("300");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_gone("Read bit")) << machine->screen_text();
+    const std::vector<uint8_t> page = machine->settled_cells();
+    std::copy(in_bin.begin(), in_bin.end(), buffer.begin());
+    const std::vector<uint8_t> golden = golden_page(buffer);
+    EXPECT_TRUE(page == golden) << cells_diff(page, golden);
+
+    machine->key("a");
+    ASSERT_TRUE(machine->wait_for("Enter file to write to")) << machine->screen_text();
+    machine->key("f1");
+    ASSERT_TRUE(machine->wait_for("Enter new filename")) << machine->screen_text();
+    machine->type("OUT.BIN");
+    machine->key("ret");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_for("Enter number of bytes to write")) << machine->screen_text();
+    machine->type("500");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_gone("Write bit")) << machine->screen_text();
+
+    // The help text from TVHELP.TXT in the current directory, C:\.
+    machine->key("h");
+    ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->screen_text();
+    machine->key("shift-h");
+    ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2")) << machine->screen_text();
+    const std::vector<uint8_t> help = machine->settled_cells();
+    DosFile* f = dos_fopen((std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt").c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    static HelpText text;
+    read_help(f, text);
+    dos_fclose(f);
+    for (int r = 0; r < help_rows; r++) {
+        std::string line = text.lines[r];
+        line.resize(help_width, ' ');
+        EXPECT_EQ(text_at(help, 10, 3 + r, help_width), line) << "row " << r;
+    }
+    machine->key("esc");
+    ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen")) << machine->screen_text();
+    quit_program();
+    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+
+    const std::string out = dir + "/OUT.BIN";
+    ASSERT_EQ(mtools("mcopy", mtools_image(hard_disk, true), "-n ::OUT.BIN '" + out + "'"), 0);
+    const std::vector<uint8_t> written = file_bytes(out);
+    EXPECT_TRUE(written == std::vector<uint8_t>(buffer.begin(), buffer.begin() + 500));
+    std::string report;
+    EXPECT_EQ(check_fat(hard_disk, volume, &report), 0) << report;
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// The floors of the program, checked on its sources: a room includes only
+// headers of its own floor or lower ones, pc/ includes nothing of the other
+// folders, rootsort/ nothing of trelvox's, and the rooms with every pc/
+// header they reach include no system header beyond the few that the DOS
+// build's own runtime gives (pc/dos/include/). A header whose content is the
+// platform's own ("far_pointer.h") must exist for Linux and for DOS alike.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string root = TRELVOX_SOURCE_DIR;
+
+// The floors from the ground up; pc/ is floor 0.
+const std::map<std::string, int> floors = {
+    {"ui/console", 1},
+    {"core/editor_state", 2}, {"core/page_view", 2}, {"core/getkey", 2}, {"core/decimal", 2},
+    {"core/version", 2},
+    {"ui/window_stack", 3}, {"ui/window_text", 3},
+    {"disk/error_box", 4}, {"disk/crit_error", 4},
+    {"core/byte_edit", 5}, {"core/string_search", 5}, {"ui/grid_chooser", 5},
+    {"disk/sector_access", 5}, {"disk/load_save", 5}, {"disk/disk_space", 5},
+    {"tools/help_screens", 5}, {"tools/file_browser", 5}, {"tools/import_export", 5},
+    {"core/startup", 6}, {"core/command_loop", 6}, {"core/splash", 6}, {"core/main", 6},
+    {"core/dos_main", 6},
+};
+
+struct Include {
+    std::string name;
+    bool system; // <...>
+};
+
+std::vector<Include> includes_of(const fs::path& file) {
+    std::vector<Include> out;
+    std::ifstream in(file);
+    static const std::regex line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::smatch m;
+    for (std::string text; std::getline(in, text);)
+        if (std::regex_search(text, m, line)) out.push_back({m[2], m[1] == "<"});
+    return out;
+}
+
+// "core/page_view" for core/page_view.cpp or .h.
+std::string room_of(const std::string& relative) {
+    return relative.substr(0, relative.rfind('.'));
+}
+
+bool is_test_file(const std::string& name) {
+    return name.find("_test.") != std::string::npos || name.find("fixture") != std::string::npos ||
+           name.find("test_") != std::string::npos;
+}
+
+std::vector<std::string> sources_in(const std::string& dir) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(root + "/" + dir)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || is_test_file(name)) continue;
+        if (name.ends_with(".cpp") || name.ends_with(".h")) files.push_back(dir + "/" + name);
+    }
+    return files;
+}
+
+std::set<std::string> runtime_headers() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(root + "/pc/dos/include")) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The platform's own headers, found beside the including pc/ header's
+// folder in pc/linux/ and pc/dos/.
+const std::vector<std::string> platform_dirs = {"pc/linux", "pc/dos"};
+
+} // namespace
+
+TEST(Floors, NoRoomIncludesAHeaderOfAHigherFloor) {
+    int checked = 0;
+    for (const char* dir : {"core", "ui", "disk", "tools"}) {
+        for (const std::string& file : sources_in(dir)) {
+            const std::string room = room_of(file);
+            ASSERT_TRUE(floors.count(room)) << file << " has no floor in this table";
+            for (const Include& inc : includes_of(root + "/" + file)) {
+                if (inc.system) continue;
+                EXPECT_FALSE(inc.name.starts_with("rootsort/")) << file << " includes " << inc.name;
+                if (inc.name.starts_with("pc/")) continue;
+                const std::string target = room_of(inc.name);
+                ASSERT_TRUE(floors.count(target)) << file << " includes " << inc.name;
+                EXPECT_LE(floors.at(target), floors.at(room)) << file << " includes " << inc.name;
+                checked++;
+            }
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
+TEST(Floors, PcAndRootsortKeepToThemselves) {
+    for (const char* dir : {"pc", "pc/linux", "pc/dos"}) {
+        for (const std::string& file : sources_in(dir)) {
+            for (const Include& inc : includes_of(root + "/" + file)) {
+                if (!inc.system && inc.name.find('/') != std::string::npos) {
+                    EXPECT_TRUE(inc.name.starts_with("pc/")) << file << " includes " << inc.name;
+                }
+            }
+        }
+    }
+    for (const char* dir : {"rootsort", "rootsort/dos"}) {
+        for (const std::string& file : sources_in(dir)) {
+            for (const Include& inc : includes_of(root + "/" + file)) {
+                if (inc.system || inc.name.find('/') == std::string::npos) continue;
+                // The DOS runtime's interrupt call is the C library's, not
+                // trelvox's; the fault plan is a library of its own.
+                EXPECT_TRUE(inc.name == "pc/dos/interrupt.h" || inc.name == "pc/fault.h")
+                    << file << " includes " << inc.name;
+            }
+        }
+    }
+}
+
+TEST(Floors, RoomsNeedNoMoreThanTheDosRuntimeGives) {
+    const std::set<std::string> allowed = runtime_headers();
+    ASSERT_TRUE(allowed.count("cstring"));
+    // Every room, and every pc/ header reached from one, transitively.
+    std::vector<std::string> todo;
+    for (const char* dir : {"core", "ui", "disk", "tools"})
+        for (const std::string& file : sources_in(dir))
+            if (!file.ends_with("/main.cpp")) todo.push_back(file); // main.cpp is the Linux entry
+    for (const std::string& file : sources_in("rootsort"))
+        if (file.find("root_dir") != std::string::npos || file.find("boot_sector") != std::string::npos)
+            todo.push_back(file);
+    std::set<std::string> seen;
+    while (!todo.empty()) {
+        const std::string file = todo.back();
+        todo.pop_back();
+        if (!seen.insert(file).second) continue;
+        const std::string dir = file.substr(0, file.rfind('/'));
+        for (const Include& inc : includes_of(root + "/" + file)) {
+            if (inc.system) {
+                EXPECT_TRUE(allowed.count(inc.name)) << file << " includes <" << inc.name
+                                                     << ">, which the DOS build lacks";
+                continue;
+            }
+            if (inc.name.starts_with("pc/dos/")) continue; // the DOS entry's own
+            if (fs::exists(root + "/" + inc.name)) {
+                if (inc.name.starts_with("pc/")) todo.push_back(inc.name);
+            } else if (fs::exists(root + "/" + dir + "/" + inc.name)) {
+                todo.push_back(dir + "/" + inc.name);
+            } else {
+                // A platform header: one for each build.
+                for (const std::string& p : platform_dirs) {
+                    EXPECT_TRUE(fs::exists(root + "/" + p + "/" + inc.name))
+                        << file << " includes " << inc.name << ", missing in " << p;
+                    todo.push_back(p + "/" + inc.name);
+                }
+            }
+        }
+    }
+}
