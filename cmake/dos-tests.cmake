@@ -16,7 +16,7 @@ add_executable(dos_tests ${DOS_TEST_SOURCES})
 add_dependencies(dos_tests dos_programs)
 target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
 # The golden screens are drawn by the rooms themselves on the headless device.
-target_link_libraries(dos_tests PRIVATE trelvox_rooms GTest::gtest GTest::gtest_main)
+target_link_libraries(dos_tests PRIVATE program_state GTest::gtest GTest::gtest_main)
 target_compile_definitions(dos_tests PRIVATE _GNU_SOURCE
   TRELVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVOX_DOS_BUILD_DIR="${DOS_BUILD_DIR}")
 gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)

@@ -1,36 +1,24 @@
-// The golden screens: every record put back to its start values, the
+// The golden screens: every record put back as a fresh program has it, the
 // headless device in place, the step run, the cells taken.
 #include "testing/dos/golden_screens.h"
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
 #include "core/startup.h"
-#include "pc/crit_hook.h"
 #include "pc/far_memory.h"
 #include "pc/headless_device.h"
+#include "testing/program_state.h"
 #include "ui/console.h"
-#include "ui/window_stack.h"
 
 #include <cstring>
 
 namespace {
 std::vector<uint8_t> cells() { return {screen_cells, screen_cells + 4000}; }
-
-void reset(HeadlessDevice* dev) {
-    far_free(ed.edit_buf);
-    ed.edit_buf = nullptr;
-    ed.buf_capacity = 0;
-    editor_state_reset();
-    window_stack_reset();
-    console_reset();
-    crit_hook_install(nullptr);
-    console_device_set(dev);
-}
 } // namespace
 
 std::vector<uint8_t> golden_splash() {
     HeadlessDevice dev;
-    reset(&dev);
+    program_state_start(&dev);
     far_memory_set(600000);
     char name[] = "TRELVOX";
     char* argv[] = {name, nullptr};
@@ -40,14 +28,13 @@ std::vector<uint8_t> golden_splash() {
         // The splash waits for its key: the picture is complete.
     }
     std::vector<uint8_t> picture = cells();
-    reset(nullptr);
-    far_memory_reset();
+    program_state_reset();
     return picture;
 }
 
 std::vector<uint8_t> golden_page(const std::vector<uint8_t>& data) {
     HeadlessDevice dev;
-    reset(&dev);
+    program_state_start(&dev);
     const auto size = static_cast<int32_t>(data.size());
     ed.edit_buf = far_alloc(size);
     ed.buf_capacity = size;
@@ -55,6 +42,6 @@ std::vector<uint8_t> golden_page(const std::vector<uint8_t>& data) {
     ed.data_len = size;
     draw_page();
     std::vector<uint8_t> picture = cells();
-    reset(nullptr);
+    program_state_reset();
     return picture;
 }
