@@ -77,6 +77,55 @@ TEST_F(TrelvoxDos, SplashThenQuitGivesThePromptScreenBack) {
     shut_down();
 }
 
+// Started in the 40-column colour mode (MODE40.COM's cells): the splash in
+// 80 columns, the 40-column mode back when it closes, the same switch for
+// the quit question, and the 40-column screen given back at the end.
+TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
+    make_c_drive({"TRELVOX.COM", "MODE40.COM"},
+                 {"@ECHO OFF", "MODE40", "PAUSE > NUL", "TRELVOX", "PAUSE > NUL", "ECHO DONE-MARK"});
+    ASSERT_FALSE(HasFatalFailure());
+    boot();
+    const auto mode = [&] { return machine->memory(0x449, 1).at(0); };
+    const auto narrow = [](const std::vector<uint8_t>& cells) {
+        return std::vector<uint8_t>(cells.begin(), cells.begin() + 2000);
+    };
+    ASSERT_TRUE(machine->wait_for("MODE40")) << machine->screen_text();
+    const std::vector<uint8_t> before = narrow(machine->settled_cells());
+    const auto cursor_before = machine->cursor();
+    ASSERT_EQ(mode(), 1);
+    ASSERT_EQ(text_at(before, 0, 0, 6), "MODE40");
+    ASSERT_EQ(before[1999], 0x4F); // the last cell of the 40 x 25 screen
+    machine->key("spc");
+
+    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    const std::vector<uint8_t> splash = machine->settled_cells();
+    const std::vector<uint8_t> golden = golden_splash();
+    EXPECT_TRUE(splash == golden) << cells_diff(splash, golden);
+    EXPECT_EQ(mode(), 3);
+
+    // The splash closed over the cleared screen: 40 columns of blanks.
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    const std::vector<uint8_t> cleared = narrow(machine->settled_cells());
+    EXPECT_EQ(mode(), 1);
+    std::vector<uint8_t> blanks(2000);
+    for (size_t i = 0; i < blanks.size(); i += 2) blanks[i] = ' ', blanks[i + 1] = 0x07;
+    EXPECT_TRUE(cleared == blanks) << cells_diff(cleared, blanks);
+
+    machine->key("q");
+    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+    EXPECT_EQ(mode(), 3);
+    machine->key("y");
+    ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit")) << machine->screen_text();
+    const std::vector<uint8_t> after = narrow(machine->settled_cells());
+    EXPECT_EQ(mode(), 1);
+    EXPECT_TRUE(after == before) << cells_diff(after, before);
+    EXPECT_EQ(machine->cursor(), cursor_before);
+    machine->key("spc");
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+}
+
 TEST_F(TrelvoxDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
     const std::string floppy = dir + "/b.img";
     ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
