@@ -72,6 +72,10 @@ target_include_directories(TRELVOX PRIVATE ${DOS_DIR})
 target_compile_definitions(TRELVOX PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
   TRELVOX_HELP_RELDIR="." TRELVOX_HELP_DIR=".")
 
+# For the DOS tests (testing/dos/com/): the 40-column colour mode with a few
+# known cells, which the FreeDOS floppy has no MODE command to set.
+dos_program(MODE40 testing/dos/com/mode40.cpp)
+
 # The DOS benchmark: the page change and the search against plain loops.
 # It links the rooms it times and the PC console.
 dos_program(TVBENCH

@@ -1,7 +1,8 @@
 // trelvox on DOS: the program's entry. The console is the PC's own; the
-// screen it shows when the program starts becomes the console's first
-// picture, so that start-up's snapshot holds the DOS prompt's screen and
-// shut-down gives it back. Every command line is a disk range (or nothing).
+// screen it shows when the program starts, in its mode and with its cursor,
+// is the console's first picture, so that start-up's snapshot holds the DOS
+// prompt's screen and shut-down gives it back. Every command line is a disk
+// range (or nothing).
 #include "core/startup.h"
 #include "pc/dos/pc_console.h"
 #include "ui/console.h"
@@ -10,8 +11,8 @@ namespace {
 ConsoleDevice* open_console() {
     static PcConsole pc;
     const PcScreen& found = pc.found();
-    con_set_mode(found.mode);
-    pc.read_cells(screen_cells);
+    // The mode as found; setting it through the console would clear the cells.
+    console.mode = found.mode;
     con_gotoxy(found.cursor_col + 1, found.cursor_row + 1);
     return &pc;
 }

@@ -3,6 +3,8 @@
 // The console services above it own the cell array and call show() before
 // every wait for a key and every delay.
 #pragma once
+#include "far_pointer.h"
+
 #include <cstdint>
 
 struct KeyStroke {
@@ -14,9 +16,9 @@ class ConsoleDevice {
   public:
     virtual ~ConsoleDevice() = default;
     // cells: 25 rows of `columns` cells (40 or 80), character then attribute,
-    // packed row after row. cursor_col, cursor_row: 0-based; off the screen
-    // means no visible cursor.
-    virtual void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) = 0;
+    // packed row after row; the screen's memory of pc/screen_memory.h.
+    // cursor_col, cursor_row: 0-based; off the screen means no visible cursor.
+    virtual void show(ConstHugePtr cells, int columns, int cursor_col, int cursor_row) = 0;
     // Blocks until a key arrives.
     virtual KeyStroke read_key() = 0;
     virtual void tone(unsigned hz) = 0;

@@ -29,9 +29,9 @@ constexpr int field_col = 29;
 constexpr int field_width = 60 - field_col;
 
 // Interior cell (col, row) of the top window in the screen's cell array.
-uint8_t* cell(int col, int row) {
+HugePtr cell(int col, int row) {
     const Window& w = win_current();
-    return &screen_cells[((w.y + row) * 80 + w.x + col) * 2];
+    return screen_cells + ((w.y + row) * 80 + w.x + col) * 2;
 }
 
 // A number as the details show it: the digits from the left, the text's
@@ -215,8 +215,8 @@ void show_file_names(int16_t top, int16_t count, const FileEntry* entries) {
 
 void show_file_info(int16_t row, int16_t index, const FileEntry* entries) {
     for (int c = 1; c <= 14; c++) {
-        uint8_t& a = cell(c, row + 2)[1];
-        a = static_cast<uint8_t>(a << 4 | a >> 4);
+        HugePtr a = cell(c, row + 2) + 1;
+        *a = static_cast<uint8_t>(*a << 4 | *a >> 4);
     }
     if (index == -1) return;
     const FileEntry& e = entries[index];

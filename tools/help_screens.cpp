@@ -35,7 +35,7 @@ long read_int(DosFile* f) {
 
 // One glyph cell of the status window, straight into the screen.
 void put_glyph(int col, int row, uint8_t ch, int attr) {
-    uint8_t* cell = &screen_cells[(row * 80 + col) * 2];
+    HugePtr cell = screen_cells + (row * 80 + col) * 2;
     cell[0] = ch;
     if (attr >= 0) cell[1] = static_cast<uint8_t>(attr);
 }

@@ -1,13 +1,11 @@
-// The console services over the device of pc/. The cell array is ours; the
-// device is told to show it before the program waits for a key or a pause,
-// so the user always sees what the program has drawn.
+// The console services over the device of pc/. The cells are the screen's
+// memory of pc/; the device is told to show them before the program waits
+// for a key or a pause, so the user always sees what the program has drawn.
 #include "ui/console.h"
 
 #include "pc/console_device.h"
+#include "pc/far_memory.h"
 
-#include <cstring>
-
-uint8_t screen_cells[4000];
 Console console;
 
 namespace {
@@ -23,8 +21,8 @@ bool rect_ok(int left, int top, int right, int bottom) {
     return left <= right && top <= bottom && in_screen(left, top) && in_screen(right, bottom);
 }
 
-uint8_t* cell(int col, int row) {
-    return &screen_cells[((row - 1) * con_columns(console.mode) + (col - 1)) * 2];
+HugePtr cell(int col, int row) {
+    return screen_cells + ((row - 1) * con_columns(console.mode) + (col - 1)) * 2;
 }
 
 void blank_screen(uint8_t attr) {
@@ -63,13 +61,13 @@ void con_gotoxy(int col, int row) {
 void con_save_rect(int left, int top, int right, int bottom, uint8_t* buf) {
     if (!rect_ok(left, top, right, bottom)) return;
     int width = (right - left + 1) * 2;
-    for (int r = top; r <= bottom; r++, buf += width) std::memcpy(buf, cell(left, r), width);
+    for (int r = top; r <= bottom; r++, buf += width) far_copy(buf, cell(left, r), width);
 }
 
 void con_restore_rect(int left, int top, int right, int bottom, const uint8_t* buf) {
     if (!rect_ok(left, top, right, bottom)) return;
     int width = (right - left + 1) * 2;
-    for (int r = top; r <= bottom; r++, buf += width) std::memcpy(cell(left, r), buf, width);
+    for (int r = top; r <= bottom; r++, buf += width) far_copy(cell(left, r), buf, width);
 }
 
 bool con_move_rect(int left, int top, int right, int bottom, int dest_left, int dest_top) {
@@ -80,10 +78,10 @@ bool con_move_rect(int left, int top, int right, int bottom, int dest_left, int 
     // Moving up copies from the top row down, moving down from the bottom up.
     if (dest_top <= top) {
         for (int r = 0; r <= bottom - top; r++)
-            std::memmove(cell(dest_left, dest_top + r), cell(left, top + r), width);
+            far_copy(cell(dest_left, dest_top + r), cell(left, top + r), width);
     } else {
         for (int r = bottom - top; r >= 0; r--)
-            std::memmove(cell(dest_left, dest_top + r), cell(left, top + r), width);
+            far_copy(cell(dest_left, dest_top + r), cell(left, top + r), width);
     }
     return true;
 }
@@ -126,7 +124,7 @@ int con_getch_key() {
 }
 
 void con_putch(int c) {
-    uint8_t* p = cell(console.cursor_x, console.cursor_y);
+    HugePtr p = cell(console.cursor_x, console.cursor_y);
     p[0] = static_cast<uint8_t>(c);
     p[1] = console.attr;
     if (++console.cursor_x > con_columns(console.mode)) {

@@ -4,13 +4,9 @@
 // millisecond pause. A console device in pc/ only shows the cells and
 // delivers keys; everything a PC console does with them is done here.
 #pragma once
-#include <cstdint>
+#include "pc/screen_memory.h"
 
-// The colour text screen as memory: 80 x 25 cells, row after row, each a
-// character byte (code page 437) and an attribute byte (foreground in the low
-// four bits, background in the high four). In a 40-column mode the first 1000
-// cells form the 40 x 25 screen.
-extern uint8_t screen_cells[4000];
+#include <cstdint>
 
 struct Console {
     uint8_t mode = 3;    // 0, 1: 40 x 25; 2, 3: 80 x 25

@@ -35,8 +35,8 @@ void toggle(const GridPlace& g, int col, int row) {
     for (int i = 0; i < g.cell_width; i++) {
         int x = w.x + g.col0 + col * g.cell_width + i;
         if (x < 0 || x >= 80 || y < 0 || y >= 25) continue;
-        uint8_t& a = screen_cells[(y * 80 + x) * 2 + 1];
-        a = static_cast<uint8_t>((a & 0x0F) << 4 | a >> 4);
+        HugePtr a = screen_cells + (y * 80 + x) * 2 + 1;
+        *a = static_cast<uint8_t>((*a & 0x0F) << 4 | *a >> 4);
     }
 }
 

@@ -6,6 +6,7 @@
 // even columns; the close that empties the stack gathers it in again.
 #include "ui/window_stack.h"
 
+#include "pc/far_memory.h"
 #include "ui/console.h"
 #include "ui/window_text.h"
 
@@ -17,7 +18,7 @@
 WindowStack ws;
 
 namespace {
-uint8_t* cell(int col, int row) { return &screen_cells[(row * 80 + col) * 2]; }
+HugePtr cell(int col, int row) { return screen_cells + (row * 80 + col) * 2; }
 
 struct Outer {
     int left, top, right, bottom; // inclusive screen cells
@@ -31,7 +32,7 @@ Outer outer_of(const Window& w) {
 void place_cursor(const Window& w) { con_gotoxy(w.x + w.cur_col + 1, w.y + w.cur_row + 1); }
 
 void widen_narrow_screen() {
-    std::memcpy(ws.narrow_copy, screen_cells, 2000);
+    far_copy(ws.narrow_copy, screen_cells, 2000);
     con_set_mode(static_cast<uint8_t>(console.mode + 2));
     for (int i = 0; i < 1000; i++) {
         screen_cells[4 * i] = ws.narrow_copy[2 * i];
@@ -47,7 +48,7 @@ void gather_narrow_screen(uint8_t mode) {
         ws.narrow_copy[2 * j + 1] = screen_cells[4 * j + 1];
     }
     con_set_mode(static_cast<uint8_t>(mode - 2));
-    std::memcpy(screen_cells, ws.narrow_copy, 2000);
+    far_copy(screen_cells, ws.narrow_copy, 2000);
 }
 } // namespace
 

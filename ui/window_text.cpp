@@ -12,10 +12,10 @@
 namespace {
 void place_cursor(const Window& w) { con_gotoxy(w.x + w.cur_col + 1, w.y + w.cur_row + 1); }
 
-uint8_t* cell_at(int col, int row) {
+HugePtr cell_at(int col, int row) {
     int index = row * 80 + col;
     if (index < 0 || index >= 2000) return nullptr;
-    return &screen_cells[index * 2];
+    return screen_cells + index * 2;
 }
 
 // Backspace's step: one cell back, to the end of the row above from column
@@ -46,7 +46,7 @@ void win_newline() {
 
 void win_rawputc(int c, uint8_t attribute) {
     Window& w = win_current();
-    if (uint8_t* p = cell_at(w.x + w.cur_col, w.y + w.cur_row)) {
+    if (HugePtr p = cell_at(w.x + w.cur_col, w.y + w.cur_row)) {
         p[0] = static_cast<uint8_t>(c);
         p[1] = attribute;
     }
@@ -124,7 +124,7 @@ void win_putline(const char* text, int16_t row) {
     Window& w = win_current();
     int i = 0;
     for (; text[i] != '\0'; i++)
-        if (uint8_t* p = cell_at(w.x + i, w.y + row)) p[0] = static_cast<uint8_t>(text[i]);
+        if (HugePtr p = cell_at(w.x + i, w.y + row)) p[0] = static_cast<uint8_t>(text[i]);
     for (; i < 60; i++)
-        if (uint8_t* p = cell_at(w.x + i, w.y + row)) p[0] = ' ';
+        if (HugePtr p = cell_at(w.x + i, w.y + row)) p[0] = ' ';
 }

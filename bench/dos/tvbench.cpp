@@ -2,7 +2,7 @@
 // buffer take on DOS, beside plain loops doing the same work in the same
 // run. The edit buffer is all free far memory, as in TRELVOX. The page
 // change is what PgDn does: the next page drawn by draw_page from the
-// buffer into the cells, and the cells shown in video memory. Its reference
+// buffer into the cells, which are video memory, and shown. Its reference
 // reads the 2000 bytes through the huge pointer one by one and stores each
 // with its attribute straight into video memory. The search is far_find
 // over the whole buffer for a string that is not there, so every byte is

@@ -36,11 +36,11 @@ class HugeRef {
 
 class HugePtr {
   public:
-    HugePtr() = default;
-    HugePtr(std::nullptr_t) {}
+    constexpr HugePtr() = default;
+    constexpr HugePtr(std::nullptr_t) {}
     // A pointer into the program's data segment.
     HugePtr(const void* near) : address_(data_base() + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(near))) {}
-    static HugePtr at(uint16_t segment, uint16_t offset) {
+    static constexpr HugePtr at(uint16_t segment, uint16_t offset) {
         HugePtr p;
         p.address_ = uint32_t{segment} * 16 + offset;
         return p;

@@ -1,17 +1,17 @@
-// The PC console. The program's cell array is copied into video memory
-// whenever the console services show it; a change between 40 and 80 columns
-// sets the BIOS text mode of that width (the colour or black-and-white one
-// the screen had at start). A cursor off the screen is put below row 25,
-// where the CRT controller draws none. The pause counts a calibrated loop:
-// the first pause measures how many turns of it one BIOS clock tick (65536
-// PIT periods, 54.9 ms) takes.
+// The PC console. The program's cells are video memory itself, so showing
+// them only places the cursor; a change between 40 and 80 columns sets the
+// BIOS text mode of that width (the colour or black-and-white one the screen
+// had at start) and keeps video memory as the console services left it,
+// since they have already cleared or filled it. A cursor off the screen is
+// put below row 25, where the CRT controller draws none. The pause counts a
+// calibrated loop: the first pause measures how many turns of it one BIOS
+// clock tick (65536 PIT periods, 54.9 ms) takes.
 #include "pc/dos/pc_console.h"
 
 #include "pc/dos/interrupt.h"
 #include "pc/dos/program.h"
 
 namespace {
-constexpr uint16_t video_segment = 0xB800;
 constexpr uint32_t pit_hz = 1193182;
 
 // The BIOS clock tick count at 0040:006C.
@@ -30,18 +30,6 @@ uint8_t port_in(uint16_t port) {
 }
 
 void port_out(uint16_t port, uint8_t v) { asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port)); }
-
-// Copies count bytes from the program's data segment to video memory.
-void to_video(const uint8_t* cells, uint32_t count) {
-    uint32_t si = reinterpret_cast<uintptr_t>(cells), di = 0;
-    asm volatile("pushw %%es\n\t"
-                 "movw %w3, %%es\n\t"
-                 "rep movsb\n\t"
-                 "popw %%es"
-                 : "+S"(si), "+D"(di), "+c"(count)
-                 : "r"(video_segment)
-                 : "memory");
-}
 
 // One turn of the pause loop; volatile so that it is not folded away.
 volatile uint32_t spin_sink;
@@ -80,22 +68,19 @@ PcConsole::PcConsole() {
     columns_ = found_.columns;
 }
 
-void PcConsole::read_cells(uint8_t* cells) const {
-    const uint16_t bytes = static_cast<uint16_t>(found_.columns * 25 * 2);
-    for (uint16_t i = 0; i < bytes; i++) cells[i] = far_peek(video_segment, i);
-}
-
-void PcConsole::show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) {
+void PcConsole::show(ConstHugePtr, int columns, int cursor_col, int cursor_row) {
     if (columns != columns_) {
-        // The mode of that width; setting it clears the screen.
+        // The mode of that width; bit 7 keeps video memory as it is.
         const bool colour = found_.mode == 1 || found_.mode == 3;
         Regs r;
-        r.eax = columns == 40 ? (colour ? 1 : 0) : (colour ? 3 : 2);
+        r.eax = 0x80u | (columns == 40 ? (colour ? 1 : 0) : (colour ? 3 : 2));
         video(r);
+        // The BIOS notes the kept memory in bit 7 of 0040:0087 and reports it
+        // with the mode from then on; the mode is an ordinary one.
+        far_poke(0x40, 0x87, far_peek(0x40, 0x87) & 0x7F);
         columns_ = columns;
         cursor_col_ = cursor_row_ = -2;
     }
-    to_video(cells, static_cast<uint32_t>(columns * 25 * 2));
     const bool on_screen = cursor_col >= 0 && cursor_col < columns && cursor_row >= 0 && cursor_row < 25;
     if (!on_screen) cursor_col = 0, cursor_row = 25;
     if (cursor_col != cursor_col_ || cursor_row != cursor_row_) {

@@ -18,17 +18,15 @@ struct PcScreen {
 class PcConsole : public ConsoleDevice {
   public:
     PcConsole();
-    void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) override;
+    void show(ConstHugePtr cells, int columns, int cursor_col, int cursor_row) override;
     KeyStroke read_key() override;
     void tone(unsigned hz) override;
     void tone_off() override;
     void delay(unsigned ms) override;
     uint64_t now_ms() override;
 
-    // The screen as the program found it, and its cells: 25 rows of
-    // found().columns cells into cells.
+    // The screen as the program found it; its cells are the screen's memory.
     const PcScreen& found() const { return found_; }
-    void read_cells(uint8_t* cells) const;
 
   private:
     PcScreen found_;

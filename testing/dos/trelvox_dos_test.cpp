@@ -7,6 +7,7 @@
 #include "pc/dos_file.h"
 #include "tools/help_screens.h"
 
+#include <chrono>
 #include <cstring>
 #include <sstream>
 
@@ -73,6 +74,99 @@ TEST_F(TrelvoxDos, SplashThenQuitGivesThePromptScreenBack) {
     EXPECT_TRUE(after == before) << cells_diff(after, before);
     EXPECT_EQ(machine->cursor(), cursor_before);
     machine->key("spc");
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+}
+
+// Started in the 40-column colour mode (MODE40.COM's cells): the splash in
+// 80 columns, the 40-column mode back when it closes, the same switch for
+// the quit question, and the 40-column screen given back at the end.
+TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
+    make_c_drive({"TRELVOX.COM", "MODE40.COM"},
+                 {"@ECHO OFF", "MODE40", "PAUSE > NUL", "TRELVOX", "PAUSE > NUL", "ECHO DONE-MARK"});
+    ASSERT_FALSE(HasFatalFailure());
+    boot();
+    const auto mode = [&] { return machine->memory(0x449, 1).at(0); };
+    const auto narrow = [](const std::vector<uint8_t>& cells) {
+        return std::vector<uint8_t>(cells.begin(), cells.begin() + 2000);
+    };
+    ASSERT_TRUE(machine->wait_for("MODE40")) << machine->screen_text();
+    const std::vector<uint8_t> before = narrow(machine->settled_cells());
+    const auto cursor_before = machine->cursor();
+    ASSERT_EQ(mode(), 1);
+    ASSERT_EQ(text_at(before, 0, 0, 6), "MODE40");
+    ASSERT_EQ(before[1999], 0x4F); // the last cell of the 40 x 25 screen
+    machine->key("spc");
+
+    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    const std::vector<uint8_t> splash = machine->settled_cells();
+    const std::vector<uint8_t> golden = golden_splash();
+    EXPECT_TRUE(splash == golden) << cells_diff(splash, golden);
+    EXPECT_EQ(mode(), 3);
+
+    // The splash closed over the cleared screen: 40 columns of blanks.
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    const std::vector<uint8_t> cleared = narrow(machine->settled_cells());
+    EXPECT_EQ(mode(), 1);
+    std::vector<uint8_t> blanks(2000);
+    for (size_t i = 0; i < blanks.size(); i += 2) blanks[i] = ' ', blanks[i + 1] = 0x07;
+    EXPECT_TRUE(cleared == blanks) << cells_diff(cleared, blanks);
+
+    machine->key("q");
+    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+    EXPECT_EQ(mode(), 3);
+    machine->key("y");
+    ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit")) << machine->screen_text();
+    const std::vector<uint8_t> after = narrow(machine->settled_cells());
+    EXPECT_EQ(mode(), 1);
+    EXPECT_TRUE(after == before) << cells_diff(after, before);
+    EXPECT_EQ(machine->cursor(), cursor_before);
+    machine->key("spc");
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
+}
+
+// The error box's beep on the speaker: PIT channel 2's gate and the speaker
+// data bit (bits 0 and 1 of port 61h) on for about half a second once the
+// box is up, and off again while it waits for its key.
+TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
+    start({"@ECHO OFF", "TRELVOX", "ECHO DONE-MARK"});
+    const auto port61 = [&] {
+        const std::string out = machine->monitor("i /b 0x61");
+        const size_t at = out.rfind("= 0x");
+        return at == std::string::npos ? -1 : std::stoi(out.substr(at + 4, 2), nullptr, 16);
+    };
+    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    ASSERT_EQ(port61() & 3, 0);
+
+    // A byte stamped past the end of the empty buffer: the error box.
+    machine->key("spc");
+    const auto start = std::chrono::steady_clock::now();
+    const auto since = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    long first_on = -1, last_on = -1;
+    while (since() < 3000) {
+        const int v = port61();
+        ASSERT_GE(v, 0);
+        if ((v & 3) == 3) {
+            if (first_on < 0) first_on = since();
+            last_on = since();
+        }
+    }
+    ASSERT_GE(first_on, 0) << "the speaker never sounded";
+    EXPECT_GE(last_on - first_on, 300);
+    EXPECT_LT(last_on, 2500) << "the speaker was still on";
+    EXPECT_TRUE(machine->wait_for("Cannot increase file size with TRELVOX")) << machine->screen_text();
+    EXPECT_EQ(port61() & 3, 0);
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("Cannot increase file size")) << machine->screen_text();
+    EXPECT_EQ(port61() & 3, 0);
+    quit_program();
     EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
     shut_down();
 }
