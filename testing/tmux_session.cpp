@@ -52,8 +52,10 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& env) {
     status_file_ = "/tmp/" + socket_ + ".status";
     std::remove(status_file_.c_str());
     // The pane keeps showing what the program left after it ends, and the
-    // exit status lands in a file.
-    std::string inner = "env " + env + " " + command + "; echo $? > " + status_file_ +
+    // exit status lands in a file. The settings hold for the whole command
+    // line, not only for its first word.
+    std::string inner = (env.empty() ? std::string() : "export " + env + "; ") + command +
+                        "; echo $? > " + status_file_ +
                         "; sleep 600";
     std::string cmd = "tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " +
                       quote(inner) + " 2>&1";
