@@ -2,6 +2,8 @@
 // case of a TERM that names another terminal than the one in use: tmux's
 // grey keys, sequences of no key, Esc typed ahead, the signals that end the
 // program, a file size limit, and a terminal that cannot place the cursor.
+#include "testing/temp_dir.h"
+#include "testing/test_programs.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +17,16 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
+const std::string& binary = trelvox_binary;
 const std::string xterm_env = "LANG=C.UTF-8 TERM=xterm-256color";
 
-bool runnable() {
-    struct stat st;
-    return tmux_available() && stat(binary.c_str(), &st) == 0;
-}
+bool runnable() { return tmux_available() && have_binary(); }
 
 std::string read_all(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
@@ -38,19 +36,17 @@ std::string read_all(const fs::path& path) {
 // A scratch directory with a disk image: five sectors, so the last page
 // (page 1) holds 560 bytes; each page starts with a marker.
 struct Scratch {
-    fs::path dir;
+    TempDir temp{"trelvox-e2e-term"};
+    fs::path dir{temp.path};
     fs::path image;
     std::string bytes;
     Scratch() {
-        char tmpl[] = "/tmp/trelvox_e2e_termXXXXXX";
-        dir = mkdtemp(tmpl);
         image = dir / "disk.img";
         bytes.assign(2560, '.');
         bytes.replace(0, 9, "FIRSTPAGE");
         bytes.replace(2000, 8, "LASTPAGE");
         std::ofstream(image, std::ios::binary) << bytes;
     }
-    ~Scratch() { fs::remove_all(dir); }
     std::string env() const { return xterm_env + " DRIVE_A=" + image.string(); }
 };
 
