@@ -2,6 +2,7 @@
 // pruned with mtools: afterwards fsck.fat has nothing to mend and mdir lists
 // what is left in sorted order, long names gone, contents intact.
 #include "floppy_image.h"
+#include "testing/find_tool.h"
 #include "testing/rootsort_test_floppy.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@ using namespace test_floppy;
 
 namespace {
 
-// The tool by name from PATH or the system directories a test's PATH may lack.
-std::string find_tool(const std::string& name) {
-    std::string dirs = getenv("PATH") != nullptr ? getenv("PATH") : "";
-    dirs += ":/usr/sbin:/sbin:/usr/bin:/bin";
-    std::stringstream ss(dirs);
-    std::string dir;
-    while (std::getline(ss, dir, ':'))
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-    return "";
-}
 
 struct Shell {
     int status;

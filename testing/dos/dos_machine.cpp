@@ -45,15 +45,6 @@ std::string freedos_image_path() {
     return std::string(TRELVOX_SOURCE_DIR) + "/../shared/freedos/freedos-boot-1440k.img";
 }
 
-std::string find_tool(const std::string& name) {
-    std::string dirs = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    dirs += ":/usr/sbin:/sbin:/usr/bin:/bin";
-    std::stringstream ss(dirs);
-    std::string dir;
-    while (std::getline(ss, dir, ':'))
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-    return "";
-}
 
 std::string dos_machine_unavailable() {
     if (find_tool("qemu-system-i386").empty())

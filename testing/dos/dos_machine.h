@@ -5,6 +5,8 @@
 // screen's video memory at B8000h, 80 x 25 cells of a character and an
 // attribute byte.
 #pragma once
+#include "testing/find_tool.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -16,9 +18,6 @@ std::string freedos_image_path();
 
 // Why the DOS tests cannot run here (no QEMU, no FreeDOS floppy), or "".
 std::string dos_machine_unavailable();
-
-// A command-line tool by name, from PATH or the system directories.
-std::string find_tool(const std::string& name);
 
 // Runs a shell command; its exit status, with its output in *output.
 int run_command(const std::string& command, std::string* output = nullptr);

@@ -13,17 +13,6 @@
 #include <vector>
 
 namespace {
-bool runnable(std::string& why) {
-    if (!have_binary()) {
-        why = "no trelvox binary in the build";
-        return false;
-    }
-    if (!tmux_available()) {
-        why = "tmux is not installed";
-        return false;
-    }
-    return true;
-}
 
 std::vector<uint8_t> read_all(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -49,8 +38,7 @@ void quit(TmuxSession& s) {
 }
 
 TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
-    std::string why;
-    if (!runnable(why)) GTEST_SKIP() << why;
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
 
     // Eight sectors of lower-case letters with a marker at the start; the
     // program edits the first four of them, whole sectors, so the save
@@ -99,8 +87,7 @@ TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
 }
 
 TEST(EditEndToEnd, TypingIntoAnEmptyBufferAsksForAKeyEachTime) {
-    std::string why;
-    if (!runnable(why)) GTEST_SKIP() << why;
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
 
     TmuxSession s(trelvox_binary, "LANG=C.UTF-8");
     ASSERT_TRUE(s.started());

@@ -5,6 +5,7 @@
 // nothing at the new start changes. A FIFO as the drive is a drive without
 // its disk: the question comes at once and Abort ends the load.
 #include "testing/pc_test_images.h"
+#include "testing/test_programs.h"
 #include "testing/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,8 @@
 #include <vector>
 
 namespace {
-const std::string binary = TRELVOX_BUILD_DIR "/trelvox";
+const std::string& binary = trelvox_binary;
 
-bool runnable(std::string& why) {
-    if (access(binary.c_str(), X_OK) != 0) {
-        why = "no trelvox binary in the build";
-        return false;
-    }
-    if (!tmux_available()) {
-        why = "tmux is not installed";
-        return false;
-    }
-    return true;
-}
 
 // Debian's sfdisk (package fdisk), where root's PATH or the usual places have it.
 std::string sfdisk_path() {
@@ -73,8 +63,7 @@ void quit(TmuxSession& pane) {
 }
 
 TEST(PartitionEndToEnd, MovingPartitionOneInTheTableLeavesItsSectorsWhereTheyWere) {
-    std::string why;
-    if (!runnable(why)) GTEST_SKIP() << why;
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     const std::string sfdisk = sfdisk_path();
     if (sfdisk.empty()) GTEST_SKIP() << "sfdisk is not installed (Debian package fdisk)";
 
@@ -134,8 +123,7 @@ TEST(PartitionEndToEnd, MovingPartitionOneInTheTableLeavesItsSectorsWhereTheyWer
 }
 
 TEST(PartitionEndToEnd, FifoAsTheDriveAsksAtOnceAndAbortEndsTheLoad) {
-    std::string why;
-    if (!runnable(why)) GTEST_SKIP() << why;
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     ImageDir images;
     const std::string fifo = images.path_of("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -26,8 +26,6 @@ namespace {
 const std::string& binary = trelvox_binary;
 const std::string xterm_env = "LANG=C.UTF-8 TERM=xterm-256color";
 
-bool runnable() { return tmux_available() && have_binary(); }
-
 std::string read_all(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
@@ -92,7 +90,7 @@ pid_t program_pid(const TmuxSession& pane) {
 }
 
 TEST(TerminalEndToEnd, TmuxHomeAndEndMoveAndRedraw) {
-    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     Scratch s;
     TmuxSession pane(binary + " A 0 2560", s.env());
     ASSERT_TRUE(pane.started());
@@ -115,7 +113,7 @@ TEST(TerminalEndToEnd, TmuxHomeAndEndMoveAndRedraw) {
 }
 
 TEST(TerminalEndToEnd, UnknownSequenceTypesNothing) {
-    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     Scratch s;
     TmuxSession pane(binary + " A 0 2560", s.env());
     ASSERT_TRUE(pane.started());
@@ -140,7 +138,7 @@ TEST(TerminalEndToEnd, UnknownSequenceTypesNothing) {
 }
 
 TEST(TerminalEndToEnd, EscThenQTypedAtOnceReachesTheQuitQuestion) {
-    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     TmuxSession pane(binary, xterm_env);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("Press any key")) << pane.capture_text();
@@ -155,7 +153,7 @@ TEST(TerminalEndToEnd, EscThenQTypedAtOnceReachesTheQuitQuestion) {
 class TerminalSignal : public testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignal, TerminalGivenBackAndTheShellSeesTheSignal) {
-    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     const int sig = GetParam();
     Scratch s;
     const fs::path modes = s.dir / "stty";
@@ -182,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGUSR1, SIGTE
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
-    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     Scratch s;
     // A limit of four 512-byte blocks; the export writes 2500 bytes.
     TmuxSession pane("sh -c \"ulimit -f 4; cd " + s.dir.string() + " && exec " + binary + " A 0 2560\"", s.env());
@@ -208,7 +206,7 @@ TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
 }
 
 TEST(TerminalEndToEnd, DumbTerminalIsRefused) {
-    if (!runnable()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     TmuxSession pane(binary, "LANG=C.UTF-8 TERM=dumb");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_exit()) << pane.capture_text();
