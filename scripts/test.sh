@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 
-# The build, and what the terminal, disk-image and manual-page tests run.
+# The build (clang makes the DOS programs), and what the terminal, disk-image,
+# partition, manual-page and DOS tests run.
 packages=(cmake g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          tmux dosfstools mtools man-db)
+          tmux dosfstools mtools fdisk man-db clang qemu-system-x86)
 if command -v dpkg-query >/dev/null; then
   installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
                awk '/ install ok installed$/ { printf "%s ", $1 }' || true) "
