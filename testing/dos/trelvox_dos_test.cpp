@@ -1,8 +1,11 @@
 // TRELVOX.COM under FreeDOS: the screen read from video memory against the
-// golden cells the rooms draw on the headless device, keys pressed through
-// the QEMU monitor, and the disks checked on the host afterwards.
+// Linux tests' golden screens where the picture is the same, and against
+// the pages the rooms draw on the headless device over the test's own data;
+// keys pressed through the QEMU monitor, and the disks checked on the host
+// afterwards.
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
+#include "testing/golden_screen.h"
 
 #include "pc/dos_file.h"
 #include "tools/help_screens.h"
@@ -13,7 +16,8 @@
 
 namespace {
 
-// Where two screens differ, cell by cell, for a failure message.
+// Where two 40-column screens (2000 bytes) differ, cell by cell, for a
+// failure message; whole 80-column screens go through same_screen.
 std::string cells_diff(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
     std::ostringstream out;
     int shown = 0;
@@ -48,6 +52,12 @@ class TrelvoxDos : public DosTest {
     }
     virtual void extra_files() {}
 
+    // Waits until the screen holds the page; the row diff when it never does.
+    ::testing::AssertionResult shows(const std::vector<uint8_t>& page) {
+        if (machine->wait_for_cells(page)) return ::testing::AssertionSuccess();
+        return same_screen(machine->screen_cells().data(), page.data());
+    }
+
     void quit_program() {
         machine->key("q");
         ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
@@ -63,15 +73,12 @@ TEST_F(TrelvoxDos, SplashThenQuitGivesThePromptScreenBack) {
     machine->key("spc");
 
     ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
-    const std::vector<uint8_t> splash = machine->settled_cells();
-    const std::vector<uint8_t> golden = golden_splash();
-    EXPECT_TRUE(splash == golden) << cells_diff(splash, golden);
+    EXPECT_TRUE(matches_golden("splash", machine->settled_cells().data()));
 
     machine->key("spc");
     quit_program();
     ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit")) << machine->screen_text();
-    const std::vector<uint8_t> after = machine->settled_cells();
-    EXPECT_TRUE(after == before) << cells_diff(after, before);
+    EXPECT_TRUE(same_screen(machine->settled_cells().data(), before.data()));
     EXPECT_EQ(machine->cursor(), cursor_before);
     machine->key("spc");
     EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
@@ -99,9 +106,7 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
     machine->key("spc");
 
     ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
-    const std::vector<uint8_t> splash = machine->settled_cells();
-    const std::vector<uint8_t> golden = golden_splash();
-    EXPECT_TRUE(splash == golden) << cells_diff(splash, golden);
+    EXPECT_TRUE(matches_golden("splash", machine->settled_cells().data()));
     EXPECT_EQ(mode(), 3);
 
     // The splash closed over the cleared screen: 40 columns of blanks.
@@ -162,6 +167,7 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     EXPECT_GE(last_on - first_on, 300);
     EXPECT_LT(last_on, 2500) << "the speaker was still on";
     EXPECT_TRUE(machine->wait_for("Cannot increase file size with TRELVOX")) << machine->screen_text();
+    EXPECT_TRUE(matches_golden("error_box", machine->settled_cells().data()));
     EXPECT_EQ(port61() & 3, 0);
     machine->key("spc");
     ASSERT_TRUE(machine->wait_gone("Cannot increase file size")) << machine->screen_text();
@@ -191,10 +197,8 @@ TEST_F(TrelvoxDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
     // a DIR logs the disk in first, as a user would.
     start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 40 1000", "ECHO DONE-MARK"}, floppy);
 
-    const std::vector<uint8_t> golden = golden_page({sectors.begin(), sectors.begin() + 1000});
-    const bool shown = machine->wait_for_cells(golden);
+    ASSERT_TRUE(shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
     const std::vector<uint8_t> page = machine->screen_cells();
-    ASSERT_TRUE(shown) << cells_diff(page, golden);
     EXPECT_EQ(attr(page, 0, 0), 0x07);
     EXPECT_EQ(ch(page, 5, 0), 254);
     EXPECT_EQ(attr(page, 5, 0), 0x01);
@@ -237,7 +241,7 @@ TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
     write_host_file(floppy, std::string(img.begin(), img.end()));
     const std::vector<uint8_t> range(img.begin() + 33 * 512, img.begin() + 33 * 512 + 200000);
     start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
-    ASSERT_TRUE(machine->wait_for_cells(golden_page(range))) << machine->screen_text();
+    ASSERT_TRUE(shows(golden_page(range)));
     machine->key("f");
     ASSERT_TRUE(machine->wait_for("Enter string to find")) << machine->screen_text();
     machine->type("NEEDLE");
@@ -258,11 +262,8 @@ TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
     std::vector<uint8_t> want(1024);
     std::memcpy(want.data(), disk.data(), 512);
     std::memcpy(want.data() + 512, disk.data() + hard_disk_partition_start * 512, 512);
-    const std::vector<uint8_t> golden = golden_page(want);
     boot();
-    const bool shown = machine->wait_for_cells(golden);
-    const std::vector<uint8_t> page = machine->screen_cells();
-    ASSERT_TRUE(shown) << cells_diff(page, golden);
+    ASSERT_TRUE(shows(golden_page(want)));
     quit_program();
     EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
     shut_down();
@@ -299,8 +300,7 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     machine->key("r");
     ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
     const std::vector<uint8_t> retried = machine->settled_cells(700);
-    EXPECT_TRUE(retried == asked) << "the retry met the same error and asked again\n"
-                                  << cells_diff(retried, asked);
+    EXPECT_TRUE(same_screen(retried.data(), asked.data())) << "the retry met the same error and asked again";
     machine->key("a");
     ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?")) << machine->screen_text();
 
@@ -372,7 +372,7 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     std::vector<uint8_t> buffer(disk.begin() + static_cast<long>(volume),
                                 disk.begin() + static_cast<long>(volume + 2048));
     boot();
-    ASSERT_TRUE(machine->wait_for_cells(golden_page(buffer))) << machine->screen_text();
+    ASSERT_TRUE(shows(golden_page(buffer)));
 
     // Ctrl+C and Ctrl+Break, met by the DOS calls of the browser's search,
     // do not end the program.
@@ -401,8 +401,7 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     ASSERT_TRUE(machine->wait_gone("Read bit")) << machine->screen_text();
     const std::vector<uint8_t> page = machine->settled_cells();
     std::copy(in_bin.begin(), in_bin.end(), buffer.begin());
-    const std::vector<uint8_t> golden = golden_page(buffer);
-    EXPECT_TRUE(page == golden) << cells_diff(page, golden);
+    EXPECT_TRUE(same_screen(page.data(), golden_page(buffer).data()));
 
     machine->key("a");
     ASSERT_TRUE(machine->wait_for("Enter file to write to")) << machine->screen_text();
