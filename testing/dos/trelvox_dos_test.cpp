@@ -177,57 +177,98 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     shut_down();
 }
 
-TEST_F(TrelvoxDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
-    const std::string floppy = dir + "/b.img";
-    ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
-    // Sectors 40 and 41: every byte value, 0 and 255 among them, and none of
-    // the letters typed later where they go.
-    std::vector<uint8_t> sectors(1024);
-    for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
-    sectors[5] = 0;
-    sectors[6] = 255;
-    {
+// Sectors 40 and 41 of a floppy in B:: TRELVOX B 40 1000 loads them, and
+// bytes typed over the first and the last, partial sector are saved.
+class TrelvoxFloppyPageDos : public TrelvoxDos {
+  protected:
+    std::string floppy;
+    std::vector<uint8_t> sectors, original;
+
+    void SetUp() override {
+        TrelvoxDos::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        floppy = dir + "/b.img";
+        ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
+        // Every byte value, 0 and 255 among them, and none of the letters
+        // typed later where they go.
+        sectors.resize(1024);
+        for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
+        sectors[5] = 0;
+        sectors[6] = 255;
         std::vector<uint8_t> img = file_bytes(floppy);
         std::memcpy(img.data() + 40 * 512, sectors.data(), sectors.size());
         write_host_file(floppy, std::string(img.begin(), img.end()));
+        original = file_bytes(floppy);
     }
-    const std::vector<uint8_t> original = file_bytes(floppy);
+
+    // The batch lines `before`, then the load of B: and the program.
     // FreeDOS's INT 25h fails on the first access to a floppy just put in,
     // which its file system answers by reading the disk's parameters again:
     // a DIR logs the disk in first, as a user would.
-    start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 40 1000", "ECHO DONE-MARK"}, floppy);
+    void start_on_floppy(std::vector<std::string> before) {
+        before.insert(before.begin(), "@ECHO OFF");
+        for (const char* line : {"DIR B: > NUL", "TRELVOX B 40 1000", "ECHO DONE-MARK"}) before.push_back(line);
+        start(before, floppy);
+    }
 
-    ASSERT_TRUE(shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
-    const std::vector<uint8_t> page = machine->screen_cells();
-    EXPECT_EQ(attr(page, 0, 0), 0x07);
-    EXPECT_EQ(ch(page, 5, 0), 254);
-    EXPECT_EQ(attr(page, 5, 0), 0x01);
-    EXPECT_EQ(ch(page, 6, 0), 7);
-    EXPECT_EQ(attr(page, 6, 0), 0x04);
-    EXPECT_EQ(ch(page, 1000 % 80, 1000 / 80), 45);
-    EXPECT_EQ(attr(page, 1000 % 80, 1000 / 80), 0x02);
+    // The page's cells and colours, "AB" typed over bytes 0 and 1 and "CD"
+    // over bytes 562 and 563 in the last, partial sector, then w and q y:
+    // on the host exactly those bytes of the floppy changed.
+    void page_typed_and_saved() {
+        ASSERT_TRUE(shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
+        const std::vector<uint8_t> page = machine->screen_cells();
+        EXPECT_EQ(attr(page, 0, 0), 0x07);
+        EXPECT_EQ(ch(page, 5, 0), 254);
+        EXPECT_EQ(attr(page, 5, 0), 0x01);
+        EXPECT_EQ(ch(page, 6, 0), 7);
+        EXPECT_EQ(attr(page, 6, 0), 0x04);
+        EXPECT_EQ(ch(page, 1000 % 80, 1000 / 80), 45);
+        EXPECT_EQ(attr(page, 1000 % 80, 1000 / 80), 0x02);
 
-    // "AB" over bytes 0 and 1, "CD" over bytes 562 and 563 in the last,
-    // partial sector, then w.
-    machine->type("xAB");
-    machine->key("ret");
-    for (int i = 0; i < 7; i++) machine->key("down");
-    machine->type("xCD");
-    machine->key("ret");
-    machine->key("w");
-    ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+        machine->type("xAB");
+        machine->key("ret");
+        for (int i = 0; i < 7; i++) machine->key("down");
+        machine->type("xCD");
+        machine->key("ret");
+        machine->key("w");
+        ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+        quit_program();
+        ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+        shut_down();
+
+        std::vector<uint8_t> want = original;
+        want[40 * 512 + 0] = 'A';
+        want[40 * 512 + 1] = 'B';
+        want[40 * 512 + 562] = 'C';
+        want[40 * 512 + 563] = 'D';
+        const std::vector<uint8_t> got = file_bytes(floppy);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+    }
+};
+
+// FreeDOS reports DOS 7.10: the load and the save go through the packet
+// form of INT 25h and 26h.
+TEST_F(TrelvoxFloppyPageDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
+    start_on_floppy({});
+    page_typed_and_saved();
+}
+
+// With VERSION=3.31 in CONFIG.SYS FreeDOS reports DOS 3.31 (VER /R shows
+// it): the program takes the classic form of INT 25h and 26h, whose first
+// sector is a 16-bit number. A sector past 65535 of C: (40 MB) is then out
+// of its reach, and the same load and save of the floppy go through it.
+TEST_F(TrelvoxFloppyPageDos, ClassicFormUnderDosThree) {
+    config = {"VERSION=3.31"};
+    hard_disk_megabytes = 40;
+    start_on_floppy({"VER /R", "PAUSE > NUL", "TRELVOX C 70000 512"});
+    ASSERT_TRUE(machine->wait_for("DOS version 3.31")) << machine->screen_text();
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_for("Error reading disk")) << machine->screen_text();
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("Error reading disk")) << machine->screen_text();
     quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
-    shut_down();
-
-    std::vector<uint8_t> want = original;
-    want[40 * 512 + 0] = 'A';
-    want[40 * 512 + 1] = 'B';
-    want[40 * 512 + 562] = 'C';
-    want[40 * 512 + 563] = 'D';
-    const std::vector<uint8_t> got = file_bytes(floppy);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+    page_typed_and_saved();
 }
 
 // The search goes through the buffer a 64 KB window at a time: a string that
