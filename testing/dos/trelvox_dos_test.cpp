@@ -40,6 +40,32 @@ std::string text_at(const std::vector<uint8_t>& cells, int col, int row, int len
     return s;
 }
 
+// data/tvhelp.txt as a DOS editor leaves it: CR LF line ends and a Ctrl+Z
+// after the last line, which text mode takes away.
+std::string help_text_for_dos() {
+    std::string dos_text;
+    for (uint8_t c : file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")) {
+        if (c == '\n') dos_text += '\r';
+        dos_text += static_cast<char>(c);
+    }
+    return dos_text + '\x1A';
+}
+
+// Help screen 2 opened on line 0 of data/tvhelp.txt: its first lines, as
+// the program's own reading of the file gives them, in the window's rows.
+void expect_first_help_lines(const std::vector<uint8_t>& cells) {
+    DosFile* f = dos_fopen((std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt").c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    static HelpText text;
+    read_help(f, text);
+    dos_fclose(f);
+    for (int r = 0; r < help_rows; r++) {
+        std::string line = text.lines[r];
+        line.resize(help_width, ' ');
+        EXPECT_EQ(text_at(cells, 10, 3 + r, help_width), line) << "row " << r;
+    }
+}
+
 class TrelvoxDos : public DosTest {
   protected:
     // C: with TRELVOX.COM and RUN.BAT, booted with floppy_b in B:.
@@ -383,15 +409,7 @@ class TrelvoxFilesDos : public TrelvoxDos {
         ASSERT_EQ(put_file(image, in, "::FILES/IN.BIN"), "");
         ASSERT_EQ(put_file(image, notes, "::FILES/NOTES.TXT"), "");
         ASSERT_EQ(mtools("mattrib", image, "+r ::FILES/NOTES.TXT"), 0);
-        // The help text as a DOS editor leaves it: CR LF line ends and a
-        // Ctrl+Z after the last line, which text mode takes away.
-        std::string dos_text;
-        for (uint8_t c : file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")) {
-            if (c == '\n') dos_text += '\r';
-            dos_text += static_cast<char>(c);
-        }
-        dos_text += '\x1A';
-        write_host_file(dir + "/TVHELP.TXT", dos_text);
+        write_host_file(dir + "/TVHELP.TXT", help_text_for_dos());
         ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::TVHELP.TXT"), "");
     }
 
@@ -461,17 +479,7 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->screen_text();
     machine->key("shift-h");
     ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2")) << machine->screen_text();
-    const std::vector<uint8_t> help = machine->settled_cells();
-    DosFile* f = dos_fopen((std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt").c_str(), "rt");
-    ASSERT_NE(f, nullptr);
-    static HelpText text;
-    read_help(f, text);
-    dos_fclose(f);
-    for (int r = 0; r < help_rows; r++) {
-        std::string line = text.lines[r];
-        line.resize(help_width, ' ');
-        EXPECT_EQ(text_at(help, 10, 3 + r, help_width), line) << "row " << r;
-    }
+    expect_first_help_lines(machine->settled_cells());
     machine->key("esc");
     ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen")) << machine->screen_text();
     quit_program();
@@ -484,6 +492,32 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     EXPECT_TRUE(written == std::vector<uint8_t>(buffer.begin(), buffer.begin() + 500));
     std::string report;
     EXPECT_EQ(check_fat(hard_disk, volume, &report), 0) << report;
+}
+
+// Started through PATH from a directory without TVHELP.TXT, and none in
+// C:\ either: the help text is the copy beside TRELVOX.COM in C:\BIN.
+TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
+    make_c_drive({}, {"@ECHO OFF", "PATH C:\\BIN", "CD \\WORK", "TRELVOX", "CD \\", "ECHO DONE-MARK"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string image = mtools_image(hard_disk, true);
+    ASSERT_EQ(mtools("mmd", image, "::BIN ::WORK"), 0);
+    ASSERT_EQ(put_file(image, dos_program("TRELVOX.COM"), "::BIN/TRELVOX.COM"), "");
+    write_host_file(dir + "/TVHELP.TXT", help_text_for_dos());
+    ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::BIN/TVHELP.TXT"), "");
+    boot();
+    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    machine->key("h");
+    ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->screen_text();
+    machine->key("shift-h");
+    ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2")) << machine->screen_text();
+    expect_first_help_lines(machine->settled_cells());
+    machine->key("esc");
+    ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen")) << machine->screen_text();
+    quit_program();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
 }
 
 } // namespace
