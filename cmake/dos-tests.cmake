@@ -12,10 +12,11 @@ ExternalProject_Add(dos_programs
   BUILD_ALWAYS ON)
 
 file(GLOB DOS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/dos/*.cpp)
-add_executable(dos_tests ${DOS_TEST_SOURCES})
+# The golden screens are read and compared by the Linux tests' own code.
+add_executable(dos_tests ${DOS_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/testing/golden_screen.cpp)
 add_dependencies(dos_tests dos_programs)
 target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
-# The golden screens are drawn by the rooms themselves on the headless device.
+# The pages over test data are drawn by the rooms themselves on the headless device.
 target_link_libraries(dos_tests PRIVATE program_state GTest::gtest GTest::gtest_main)
 target_compile_definitions(dos_tests PRIVATE _GNU_SOURCE
   TRELVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVOX_DOS_BUILD_DIR="${DOS_BUILD_DIR}")

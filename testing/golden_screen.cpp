@@ -102,6 +102,23 @@ std::string row_diff(const std::string& want, const std::string& found,
     return out.str();
 }
 
+// Success when the rows found are the rows wanted; else the row diff of
+// the characters, of the attributes or of both, each headed by where the
+// rows wanted came from.
+::testing::AssertionResult compare_rows(const std::string& what, const std::string& want_glyphs,
+                                        const std::string& want_attrs, const std::string& glyphs,
+                                        const std::string& attrs, const std::string& glyph_source,
+                                        const std::string& attr_source) {
+    if (glyphs == want_glyphs && attrs == want_attrs) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << "the screen is not " << what << "\n";
+    if (glyphs != want_glyphs)
+        failure << "characters" << glyph_source << ":\n" << row_diff(want_glyphs, glyphs, glyph_cells, 1);
+    if (attrs != want_attrs)
+        failure << "attributes" << attr_source << ":\n" << row_diff(want_attrs, attrs, pair_cells, 2);
+    return failure;
+}
+
 } // namespace
 
 ScreenCells screen_now() {
@@ -144,12 +161,11 @@ void golden_regenerate(bool on) { regenerate = on; }
     if (!read_text(glyph_path, want_glyphs) || !read_text(attr_path, want_attrs))
         return ::testing::AssertionFailure()
                << "no golden screen " << glyph_path << " and .attr (scripts/regen-golden.sh writes it)";
-    if (glyphs == want_glyphs && attrs == want_attrs) return ::testing::AssertionSuccess();
-    auto failure = ::testing::AssertionFailure();
-    failure << "the screen is not the golden screen " << name << "\n";
-    if (glyphs != want_glyphs)
-        failure << "characters (" << glyph_path << "):\n" << row_diff(want_glyphs, glyphs, glyph_cells, 1);
-    if (attrs != want_attrs)
-        failure << "attributes (" << attr_path << "):\n" << row_diff(want_attrs, attrs, pair_cells, 2);
-    return failure;
+    return compare_rows("the golden screen " + name, want_glyphs, want_attrs, glyphs, attrs,
+                        " (" + glyph_path + ")", " (" + attr_path + ")");
+}
+
+::testing::AssertionResult same_screen(const uint8_t* found, const uint8_t* want) {
+    return compare_rows("the screen expected", golden_glyph_rows(want), golden_attribute_rows(want),
+                        golden_glyph_rows(found), golden_attribute_rows(found), "", "");
 }

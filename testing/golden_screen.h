@@ -31,5 +31,10 @@ inline ::testing::AssertionResult matches_golden(const std::string& name,
     return matches_golden(name, cells.data());
 }
 
+// Whether two whole screens (4000 bytes each) hold the same cells, with
+// the same row diff as matches_golden on a difference: for screens a test
+// works out itself, such as a page over data it made.
+::testing::AssertionResult same_screen(const uint8_t* found, const uint8_t* want);
+
 // Set by the test program's --regen-golden option.
 void golden_regenerate(bool on);

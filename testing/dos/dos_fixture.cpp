@@ -26,7 +26,7 @@ std::string DosTest::dos_program(const std::string& name) {
 
 void DosTest::make_c_drive(const std::vector<std::string>& programs,
                            const std::vector<std::string>& run) {
-    ASSERT_EQ(make_hard_disk(hard_disk, 16, "TESTDISK"), "");
+    ASSERT_EQ(make_hard_disk(hard_disk, hard_disk_megabytes, "TESTDISK"), "");
     const std::string image = mtools_image(hard_disk, true);
     for (const std::string& p : programs) ASSERT_EQ(put_file(image, dos_program(p), "::" + p), "");
     std::string batch;
@@ -40,5 +40,6 @@ void DosTest::boot(const std::string& floppy_b) {
     setup.autoexec = {"@ECHO OFF", "C:", "RUN"};
     setup.hard_disk = hard_disk;
     setup.floppy_b = floppy_b;
+    setup.config = config;
     ASSERT_TRUE(machine->boot(setup)) << machine->error();
 }

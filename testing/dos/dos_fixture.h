@@ -16,6 +16,8 @@ class DosTest : public ::testing::Test {
     std::string dir;
     std::string hard_disk;            // the image of C:
     std::unique_ptr<DosMachine> machine;
+    std::vector<std::string> config;  // lines boot() adds to CONFIG.SYS
+    uint32_t hard_disk_megabytes = 16; // the size make_c_drive gives C:
 
     void SetUp() override;
     void TearDown() override;

@@ -88,16 +88,35 @@ bool DosMachine::boot(const DosMachineSetup& setup) {
         error_ = "cannot copy the FreeDOS floppy: " + out;
         return false;
     }
+    const std::string mcopy = "MTOOLS_SKIP_CHECK=1 " + find_tool("mcopy") + " -o -i " + shell_quote(floppy);
     const std::string autoexec = dir_ + "/AUTOEXEC.BAT";
     {
         std::ofstream f(autoexec, std::ios::binary);
         for (const std::string& line : setup.autoexec) f << line << "\r\n";
     }
-    if (run_command("MTOOLS_SKIP_CHECK=1 " + find_tool("mcopy") + " -o -i " + shell_quote(floppy) +
-                        " " + shell_quote(autoexec) + " ::AUTOEXEC.BAT",
-                    &out) != 0) {
+    if (run_command(mcopy + " " + shell_quote(autoexec) + " ::AUTOEXEC.BAT", &out) != 0) {
         error_ = "cannot write AUTOEXEC.BAT: " + out;
         return false;
+    }
+    if (!setup.config.empty()) {
+        // The floppy's own lines first, each ended by CR LF, then the test's.
+        const std::string config = dir_ + "/CONFIG.SYS";
+        if (run_command(mcopy + " ::CONFIG.SYS " + shell_quote(config), &out) != 0) {
+            error_ = "cannot read CONFIG.SYS: " + out;
+            return false;
+        }
+        std::string text;
+        {
+            std::ifstream in(config, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+        for (const std::string& line : setup.config) text += line + "\r\n";
+        std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
+        if (run_command(mcopy + " " + shell_quote(config) + " ::CONFIG.SYS", &out) != 0) {
+            error_ = "cannot write CONFIG.SYS: " + out;
+            return false;
+        }
     }
 
     std::vector<std::string> args = {find_tool("qemu-system-i386"), "-display", "none", "-m", "4",

@@ -1,6 +1,6 @@
 // A PC running FreeDOS in QEMU, for the tests of the DOS programs: booted
 // headless from a copy of the FreeDOS floppy whose AUTOEXEC.BAT the test
-// writes, with a hard disk as C: and floppy images as A: and B:. The
+// writes and whose CONFIG.SYS it may add to, with a hard disk as C: and floppy images as A: and B:. The
 // monitor presses keys (sendkey), swaps floppies and reads the colour text
 // screen's video memory at B8000h, 80 x 25 cells of a character and an
 // attribute byte.
@@ -24,6 +24,7 @@ int run_command(const std::string& command, std::string* output = nullptr);
 
 struct DosMachineSetup {
     std::vector<std::string> autoexec; // the lines of AUTOEXEC.BAT
+    std::vector<std::string> config;   // lines added to the floppy's CONFIG.SYS
     std::string hard_disk;             // image for the first hard disk (C:), or ""
     std::string floppy_b;              // image in drive B:, or "" for a drive without a disk
 };

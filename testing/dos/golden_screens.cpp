@@ -1,10 +1,9 @@
-// The golden screens: every record put back as a fresh program has it, the
-// headless device in place, the step run, the cells taken.
+// The pages over test data: every record put back as a fresh program has
+// it, the headless device in place, the page drawn, the cells taken.
 #include "testing/dos/golden_screens.h"
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
-#include "core/startup.h"
 #include "pc/far_memory.h"
 #include "pc/headless_device.h"
 #include "testing/program_state.h"
@@ -15,22 +14,6 @@
 namespace {
 std::vector<uint8_t> cells() { return {screen_cells, screen_cells + 4000}; }
 } // namespace
-
-std::vector<uint8_t> golden_splash() {
-    HeadlessDevice dev;
-    program_state_start(&dev);
-    far_memory_set(600000);
-    char name[] = "TRELVOX";
-    char* argv[] = {name, nullptr};
-    try {
-        start_up(1, argv, nullptr);
-    } catch (const KeyScriptEmpty&) {
-        // The splash waits for its key: the picture is complete.
-    }
-    std::vector<uint8_t> picture = cells();
-    program_state_reset();
-    return picture;
-}
 
 std::vector<uint8_t> golden_page(const std::vector<uint8_t>& data) {
     HeadlessDevice dev;

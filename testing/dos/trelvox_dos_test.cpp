@@ -1,8 +1,11 @@
 // TRELVOX.COM under FreeDOS: the screen read from video memory against the
-// golden cells the rooms draw on the headless device, keys pressed through
-// the QEMU monitor, and the disks checked on the host afterwards.
+// Linux tests' golden screens where the picture is the same, and against
+// the pages the rooms draw on the headless device over the test's own data;
+// keys pressed through the QEMU monitor, and the disks checked on the host
+// afterwards.
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
+#include "testing/golden_screen.h"
 
 #include "pc/dos_file.h"
 #include "tools/help_screens.h"
@@ -13,7 +16,8 @@
 
 namespace {
 
-// Where two screens differ, cell by cell, for a failure message.
+// Where two 40-column screens (2000 bytes) differ, cell by cell, for a
+// failure message; whole 80-column screens go through same_screen.
 std::string cells_diff(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
     std::ostringstream out;
     int shown = 0;
@@ -36,6 +40,32 @@ std::string text_at(const std::vector<uint8_t>& cells, int col, int row, int len
     return s;
 }
 
+// data/tvhelp.txt as a DOS editor leaves it: CR LF line ends and a Ctrl+Z
+// after the last line, which text mode takes away.
+std::string help_text_for_dos() {
+    std::string dos_text;
+    for (uint8_t c : file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")) {
+        if (c == '\n') dos_text += '\r';
+        dos_text += static_cast<char>(c);
+    }
+    return dos_text + '\x1A';
+}
+
+// Help screen 2 opened on line 0 of data/tvhelp.txt: its first lines, as
+// the program's own reading of the file gives them, in the window's rows.
+void expect_first_help_lines(const std::vector<uint8_t>& cells) {
+    DosFile* f = dos_fopen((std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt").c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    static HelpText text;
+    read_help(f, text);
+    dos_fclose(f);
+    for (int r = 0; r < help_rows; r++) {
+        std::string line = text.lines[r];
+        line.resize(help_width, ' ');
+        EXPECT_EQ(text_at(cells, 10, 3 + r, help_width), line) << "row " << r;
+    }
+}
+
 class TrelvoxDos : public DosTest {
   protected:
     // C: with TRELVOX.COM and RUN.BAT, booted with floppy_b in B:.
@@ -47,6 +77,12 @@ class TrelvoxDos : public DosTest {
         boot(floppy_b);
     }
     virtual void extra_files() {}
+
+    // Waits until the screen holds the page; the row diff when it never does.
+    ::testing::AssertionResult shows(const std::vector<uint8_t>& page) {
+        if (machine->wait_for_cells(page)) return ::testing::AssertionSuccess();
+        return same_screen(machine->screen_cells().data(), page.data());
+    }
 
     void quit_program() {
         machine->key("q");
@@ -63,15 +99,12 @@ TEST_F(TrelvoxDos, SplashThenQuitGivesThePromptScreenBack) {
     machine->key("spc");
 
     ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
-    const std::vector<uint8_t> splash = machine->settled_cells();
-    const std::vector<uint8_t> golden = golden_splash();
-    EXPECT_TRUE(splash == golden) << cells_diff(splash, golden);
+    EXPECT_TRUE(matches_golden("splash", machine->settled_cells().data()));
 
     machine->key("spc");
     quit_program();
     ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit")) << machine->screen_text();
-    const std::vector<uint8_t> after = machine->settled_cells();
-    EXPECT_TRUE(after == before) << cells_diff(after, before);
+    EXPECT_TRUE(same_screen(machine->settled_cells().data(), before.data()));
     EXPECT_EQ(machine->cursor(), cursor_before);
     machine->key("spc");
     EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
@@ -99,9 +132,7 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
     machine->key("spc");
 
     ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
-    const std::vector<uint8_t> splash = machine->settled_cells();
-    const std::vector<uint8_t> golden = golden_splash();
-    EXPECT_TRUE(splash == golden) << cells_diff(splash, golden);
+    EXPECT_TRUE(matches_golden("splash", machine->settled_cells().data()));
     EXPECT_EQ(mode(), 3);
 
     // The splash closed over the cleared screen: 40 columns of blanks.
@@ -162,6 +193,7 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     EXPECT_GE(last_on - first_on, 300);
     EXPECT_LT(last_on, 2500) << "the speaker was still on";
     EXPECT_TRUE(machine->wait_for("Cannot increase file size with TRELVOX")) << machine->screen_text();
+    EXPECT_TRUE(matches_golden("error_box", machine->settled_cells().data()));
     EXPECT_EQ(port61() & 3, 0);
     machine->key("spc");
     ASSERT_TRUE(machine->wait_gone("Cannot increase file size")) << machine->screen_text();
@@ -171,59 +203,98 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     shut_down();
 }
 
-TEST_F(TrelvoxDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
-    const std::string floppy = dir + "/b.img";
-    ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
-    // Sectors 40 and 41: every byte value, 0 and 255 among them, and none of
-    // the letters typed later where they go.
-    std::vector<uint8_t> sectors(1024);
-    for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
-    sectors[5] = 0;
-    sectors[6] = 255;
-    {
+// Sectors 40 and 41 of a floppy in B:: TRELVOX B 40 1000 loads them, and
+// bytes typed over the first and the last, partial sector are saved.
+class TrelvoxFloppyPageDos : public TrelvoxDos {
+  protected:
+    std::string floppy;
+    std::vector<uint8_t> sectors, original;
+
+    void SetUp() override {
+        TrelvoxDos::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        floppy = dir + "/b.img";
+        ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
+        // Every byte value, 0 and 255 among them, and none of the letters
+        // typed later where they go.
+        sectors.resize(1024);
+        for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
+        sectors[5] = 0;
+        sectors[6] = 255;
         std::vector<uint8_t> img = file_bytes(floppy);
         std::memcpy(img.data() + 40 * 512, sectors.data(), sectors.size());
         write_host_file(floppy, std::string(img.begin(), img.end()));
+        original = file_bytes(floppy);
     }
-    const std::vector<uint8_t> original = file_bytes(floppy);
+
+    // The batch lines `before`, then the load of B: and the program.
     // FreeDOS's INT 25h fails on the first access to a floppy just put in,
     // which its file system answers by reading the disk's parameters again:
     // a DIR logs the disk in first, as a user would.
-    start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 40 1000", "ECHO DONE-MARK"}, floppy);
+    void start_on_floppy(std::vector<std::string> before) {
+        before.insert(before.begin(), "@ECHO OFF");
+        for (const char* line : {"DIR B: > NUL", "TRELVOX B 40 1000", "ECHO DONE-MARK"}) before.push_back(line);
+        start(before, floppy);
+    }
 
-    const std::vector<uint8_t> golden = golden_page({sectors.begin(), sectors.begin() + 1000});
-    const bool shown = machine->wait_for_cells(golden);
-    const std::vector<uint8_t> page = machine->screen_cells();
-    ASSERT_TRUE(shown) << cells_diff(page, golden);
-    EXPECT_EQ(attr(page, 0, 0), 0x07);
-    EXPECT_EQ(ch(page, 5, 0), 254);
-    EXPECT_EQ(attr(page, 5, 0), 0x01);
-    EXPECT_EQ(ch(page, 6, 0), 7);
-    EXPECT_EQ(attr(page, 6, 0), 0x04);
-    EXPECT_EQ(ch(page, 1000 % 80, 1000 / 80), 45);
-    EXPECT_EQ(attr(page, 1000 % 80, 1000 / 80), 0x02);
+    // The page's cells and colours, "AB" typed over bytes 0 and 1 and "CD"
+    // over bytes 562 and 563 in the last, partial sector, then w and q y:
+    // on the host exactly those bytes of the floppy changed.
+    void page_typed_and_saved() {
+        ASSERT_TRUE(shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
+        const std::vector<uint8_t> page = machine->screen_cells();
+        EXPECT_EQ(attr(page, 0, 0), 0x07);
+        EXPECT_EQ(ch(page, 5, 0), 254);
+        EXPECT_EQ(attr(page, 5, 0), 0x01);
+        EXPECT_EQ(ch(page, 6, 0), 7);
+        EXPECT_EQ(attr(page, 6, 0), 0x04);
+        EXPECT_EQ(ch(page, 1000 % 80, 1000 / 80), 45);
+        EXPECT_EQ(attr(page, 1000 % 80, 1000 / 80), 0x02);
 
-    // "AB" over bytes 0 and 1, "CD" over bytes 562 and 563 in the last,
-    // partial sector, then w.
-    machine->type("xAB");
-    machine->key("ret");
-    for (int i = 0; i < 7; i++) machine->key("down");
-    machine->type("xCD");
-    machine->key("ret");
-    machine->key("w");
-    ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+        machine->type("xAB");
+        machine->key("ret");
+        for (int i = 0; i < 7; i++) machine->key("down");
+        machine->type("xCD");
+        machine->key("ret");
+        machine->key("w");
+        ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+        quit_program();
+        ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+        shut_down();
+
+        std::vector<uint8_t> want = original;
+        want[40 * 512 + 0] = 'A';
+        want[40 * 512 + 1] = 'B';
+        want[40 * 512 + 562] = 'C';
+        want[40 * 512 + 563] = 'D';
+        const std::vector<uint8_t> got = file_bytes(floppy);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+    }
+};
+
+// FreeDOS reports DOS 7.10: the load and the save go through the packet
+// form of INT 25h and 26h.
+TEST_F(TrelvoxFloppyPageDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
+    start_on_floppy({});
+    page_typed_and_saved();
+}
+
+// With VERSION=3.31 in CONFIG.SYS FreeDOS reports DOS 3.31 (VER /R shows
+// it): the program takes the classic form of INT 25h and 26h, whose first
+// sector is a 16-bit number. A sector past 65535 of C: (40 MB) is then out
+// of its reach, and the same load and save of the floppy go through it.
+TEST_F(TrelvoxFloppyPageDos, ClassicFormUnderDosThree) {
+    config = {"VERSION=3.31"};
+    hard_disk_megabytes = 40;
+    start_on_floppy({"VER /R", "PAUSE > NUL", "TRELVOX C 70000 512"});
+    ASSERT_TRUE(machine->wait_for("DOS version 3.31")) << machine->screen_text();
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_for("Error reading disk")) << machine->screen_text();
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("Error reading disk")) << machine->screen_text();
     quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
-    shut_down();
-
-    std::vector<uint8_t> want = original;
-    want[40 * 512 + 0] = 'A';
-    want[40 * 512 + 1] = 'B';
-    want[40 * 512 + 562] = 'C';
-    want[40 * 512 + 563] = 'D';
-    const std::vector<uint8_t> got = file_bytes(floppy);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+    page_typed_and_saved();
 }
 
 // The search goes through the buffer a 64 KB window at a time: a string that
@@ -237,7 +308,7 @@ TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
     write_host_file(floppy, std::string(img.begin(), img.end()));
     const std::vector<uint8_t> range(img.begin() + 33 * 512, img.begin() + 33 * 512 + 200000);
     start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
-    ASSERT_TRUE(machine->wait_for_cells(golden_page(range))) << machine->screen_text();
+    ASSERT_TRUE(shows(golden_page(range)));
     machine->key("f");
     ASSERT_TRUE(machine->wait_for("Enter string to find")) << machine->screen_text();
     machine->type("NEEDLE");
@@ -258,11 +329,8 @@ TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
     std::vector<uint8_t> want(1024);
     std::memcpy(want.data(), disk.data(), 512);
     std::memcpy(want.data() + 512, disk.data() + hard_disk_partition_start * 512, 512);
-    const std::vector<uint8_t> golden = golden_page(want);
     boot();
-    const bool shown = machine->wait_for_cells(golden);
-    const std::vector<uint8_t> page = machine->screen_cells();
-    ASSERT_TRUE(shown) << cells_diff(page, golden);
+    ASSERT_TRUE(shows(golden_page(want)));
     quit_program();
     EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
     shut_down();
@@ -299,8 +367,7 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     machine->key("r");
     ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
     const std::vector<uint8_t> retried = machine->settled_cells(700);
-    EXPECT_TRUE(retried == asked) << "the retry met the same error and asked again\n"
-                                  << cells_diff(retried, asked);
+    EXPECT_TRUE(same_screen(retried.data(), asked.data())) << "the retry met the same error and asked again";
     machine->key("a");
     ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?")) << machine->screen_text();
 
@@ -342,15 +409,7 @@ class TrelvoxFilesDos : public TrelvoxDos {
         ASSERT_EQ(put_file(image, in, "::FILES/IN.BIN"), "");
         ASSERT_EQ(put_file(image, notes, "::FILES/NOTES.TXT"), "");
         ASSERT_EQ(mtools("mattrib", image, "+r ::FILES/NOTES.TXT"), 0);
-        // The help text as a DOS editor leaves it: CR LF line ends and a
-        // Ctrl+Z after the last line, which text mode takes away.
-        std::string dos_text;
-        for (uint8_t c : file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")) {
-            if (c == '\n') dos_text += '\r';
-            dos_text += static_cast<char>(c);
-        }
-        dos_text += '\x1A';
-        write_host_file(dir + "/TVHELP.TXT", dos_text);
+        write_host_file(dir + "/TVHELP.TXT", help_text_for_dos());
         ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::TVHELP.TXT"), "");
     }
 
@@ -372,7 +431,7 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     std::vector<uint8_t> buffer(disk.begin() + static_cast<long>(volume),
                                 disk.begin() + static_cast<long>(volume + 2048));
     boot();
-    ASSERT_TRUE(machine->wait_for_cells(golden_page(buffer))) << machine->screen_text();
+    ASSERT_TRUE(shows(golden_page(buffer)));
 
     // Ctrl+C and Ctrl+Break, met by the DOS calls of the browser's search,
     // do not end the program.
@@ -401,8 +460,7 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     ASSERT_TRUE(machine->wait_gone("Read bit")) << machine->screen_text();
     const std::vector<uint8_t> page = machine->settled_cells();
     std::copy(in_bin.begin(), in_bin.end(), buffer.begin());
-    const std::vector<uint8_t> golden = golden_page(buffer);
-    EXPECT_TRUE(page == golden) << cells_diff(page, golden);
+    EXPECT_TRUE(same_screen(page.data(), golden_page(buffer).data()));
 
     machine->key("a");
     ASSERT_TRUE(machine->wait_for("Enter file to write to")) << machine->screen_text();
@@ -421,17 +479,7 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->screen_text();
     machine->key("shift-h");
     ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2")) << machine->screen_text();
-    const std::vector<uint8_t> help = machine->settled_cells();
-    DosFile* f = dos_fopen((std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt").c_str(), "rt");
-    ASSERT_NE(f, nullptr);
-    static HelpText text;
-    read_help(f, text);
-    dos_fclose(f);
-    for (int r = 0; r < help_rows; r++) {
-        std::string line = text.lines[r];
-        line.resize(help_width, ' ');
-        EXPECT_EQ(text_at(help, 10, 3 + r, help_width), line) << "row " << r;
-    }
+    expect_first_help_lines(machine->settled_cells());
     machine->key("esc");
     ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen")) << machine->screen_text();
     quit_program();
@@ -444,6 +492,32 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     EXPECT_TRUE(written == std::vector<uint8_t>(buffer.begin(), buffer.begin() + 500));
     std::string report;
     EXPECT_EQ(check_fat(hard_disk, volume, &report), 0) << report;
+}
+
+// Started through PATH from a directory without TVHELP.TXT, and none in
+// C:\ either: the help text is the copy beside TRELVOX.COM in C:\BIN.
+TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
+    make_c_drive({}, {"@ECHO OFF", "PATH C:\\BIN", "CD \\WORK", "TRELVOX", "CD \\", "ECHO DONE-MARK"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string image = mtools_image(hard_disk, true);
+    ASSERT_EQ(mtools("mmd", image, "::BIN ::WORK"), 0);
+    ASSERT_EQ(put_file(image, dos_program("TRELVOX.COM"), "::BIN/TRELVOX.COM"), "");
+    write_host_file(dir + "/TVHELP.TXT", help_text_for_dos());
+    ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::BIN/TVHELP.TXT"), "");
+    boot();
+    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    machine->key("h");
+    ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->screen_text();
+    machine->key("shift-h");
+    ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2")) << machine->screen_text();
+    expect_first_help_lines(machine->settled_cells());
+    machine->key("esc");
+    ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen")) << machine->screen_text();
+    quit_program();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    shut_down();
 }
 
 } // namespace
