@@ -66,6 +66,17 @@ void expect_first_help_lines(const std::vector<uint8_t>& cells) {
     }
 }
 
+// From the page: h, H, help screen 2 shows the help text, Esc closes both.
+void expect_help_screen_2(DosMachine& machine) {
+    machine.key("h");
+    ASSERT_TRUE(machine.wait_for("Press H for more help")) << machine.screen_text();
+    machine.key("shift-h");
+    ASSERT_TRUE(machine.wait_for("TRELVOX Help screen 2")) << machine.screen_text();
+    expect_first_help_lines(machine.settled_cells());
+    machine.key("esc");
+    ASSERT_TRUE(machine.wait_gone("TRELVOX Help screen")) << machine.screen_text();
+}
+
 class TrelvoxDos : public DosTest {
   protected:
     // C: with TRELVOX.COM and RUN.BAT, booted with floppy_b in B:.
@@ -475,13 +486,8 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     ASSERT_TRUE(machine->wait_gone("Write bit")) << machine->screen_text();
 
     // The help text from TVHELP.TXT in the current directory, C:\.
-    machine->key("h");
-    ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->screen_text();
-    machine->key("shift-h");
-    ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2")) << machine->screen_text();
-    expect_first_help_lines(machine->settled_cells());
-    machine->key("esc");
-    ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen")) << machine->screen_text();
+    expect_help_screen_2(*machine);
+    ASSERT_FALSE(HasFatalFailure());
     quit_program();
     ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
     shut_down();
@@ -508,13 +514,8 @@ TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
     ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
     machine->key("spc");
     ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
-    machine->key("h");
-    ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->screen_text();
-    machine->key("shift-h");
-    ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2")) << machine->screen_text();
-    expect_first_help_lines(machine->settled_cells());
-    machine->key("esc");
-    ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen")) << machine->screen_text();
+    expect_help_screen_2(*machine);
+    ASSERT_FALSE(HasFatalFailure());
     quit_program();
     EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
     shut_down();
