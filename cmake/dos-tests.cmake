@@ -20,7 +20,9 @@ target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(dos_tests PRIVATE program_state GTest::gtest GTest::gtest_main)
 target_compile_definitions(dos_tests PRIVATE _GNU_SOURCE
   TRELVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVOX_DOS_BUILD_DIR="${DOS_BUILD_DIR}")
-gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
+# One emulated PC at a time: FreeDOS's boot waits on the BIOS clock, and
+# several emulators sharing a small machine's cores miss those waits.
+gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240 RESOURCE_LOCK qemu)
 
 # The portable pieces of the DOS runtime, checked against the host's C library.
 add_executable(dos_runtime_tests
