@@ -20,9 +20,18 @@ target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(dos_tests PRIVATE program_state GTest::gtest GTest::gtest_main)
 target_compile_definitions(dos_tests PRIVATE _GNU_SOURCE
   TRELVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVOX_DOS_BUILD_DIR="${DOS_BUILD_DIR}")
-# One emulated PC at a time: FreeDOS's boot waits on the BIOS clock, and
-# several emulators sharing a small machine's cores miss those waits.
-gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240 RESOURCE_LOCK qemu)
+# Emulated PCs need cores of their own: FreeDOS's boot waits on the BIOS
+# clock, and emulators crowded onto a small machine's cores miss those waits.
+# The test presets hand ctest this file: one emulator for every four cores.
+cmake_host_system_information(RESULT host_cores QUERY NUMBER_OF_LOGICAL_CORES)
+math(EXPR qemu_slots "${host_cores} / 4")
+if(qemu_slots LESS 1)
+  set(qemu_slots 1)
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/test_resources.json
+  "{\"version\": {\"major\": 1, \"minor\": 0},\n"
+  " \"local\": [{\"qemu\": [{\"id\": \"0\", \"slots\": ${qemu_slots}}]}]}\n")
+gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240 RESOURCE_GROUPS qemu:1)
 
 # The portable pieces of the DOS runtime, checked against the host's C library.
 add_executable(dos_runtime_tests
