@@ -1,7 +1,9 @@
 // Loading and saving the disk range: the load moves 32 sectors a chunk, the
 // save 64. Each chunk passes through a transfer buffer local to the call,
 // since the disk services take a buffer in the program's own data and the
-// edit buffer is far memory; one far copy a chunk moves it. The range need
+// edit buffer is far memory; one far copy a chunk moves it. Where the disk
+// services can reach the edit buffer itself, the load's whole chunks go there
+// without the copy. The range need
 // not end on a sector boundary: the load reads the sector that holds its
 // last bytes on its own and copies only the range's bytes of it; the save reads
 // that sector first, lays the range's bytes over it and writes it back on its
@@ -109,8 +111,12 @@ void load_sectors() {
     int16_t last_shown = 1;
     for (int32_t offset = 0; offset < full_end; offset += load_chunk) {
         show_progress(offset, last_shown, 10);
-        if (move_at(false, 32, offset, transfer) != 0) return load_failed(offset);
-        far_copy(ed.edit_buf + offset, transfer, load_chunk);
+        // A whole chunk is all range: where the disk services can reach the
+        // edit buffer it goes there straight, without the copy.
+        uint8_t* direct = far_near_view(ed.edit_buf + offset, load_chunk);
+        if (move_at(false, 32, offset, direct != nullptr ? direct : transfer) != 0)
+            return load_failed(offset);
+        if (direct == nullptr) far_copy(ed.edit_buf + offset, transfer, load_chunk);
     }
     // The tail's whole sectors, then the sector that holds the range's last
     // bytes, each a transfer of its own: a last sector past the end of the

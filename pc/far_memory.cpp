@@ -54,6 +54,8 @@ int32_t far_find(const uint8_t* hay, int32_t hay_len, const uint8_t* needle, int
     return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const uint8_t*>(hit) - hay);
 }
 
+uint8_t* far_near_view(HugePtr p, int32_t) { return p; }
+
 void far_memory_set(int32_t size, bool fail_alloc) {
     free_size = size;
     fail = fail_alloc;

@@ -23,6 +23,12 @@ void far_set(HugePtr dst, uint8_t value, int32_t count);
 // the hay_len bytes from hay on, counted from hay; -1 when nowhere.
 int32_t far_find(ConstHugePtr hay, int32_t hay_len, const uint8_t* needle, int32_t needle_len);
 
+// The count bytes from p on as a pointer that the disk services can take,
+// where far memory lies in the program's own address space; null where it
+// does not (real mode: the services take buffers in the data segment only),
+// and the caller moves the bytes through a buffer of its own.
+uint8_t* far_near_view(HugePtr p, int32_t count);
+
 // For tests: the free size to report, and whether far_alloc gives nothing.
 void far_memory_set(int32_t free_size, bool fail_alloc = false);
 void far_memory_reset();

@@ -159,3 +159,6 @@ void far_memory_reset() {
     free_limit = -1;
     fail = false;
 }
+
+// The edit buffer lies above the program's 64 KB data segment.
+uint8_t* far_near_view(HugePtr, int32_t) { return nullptr; }
