@@ -1,6 +1,8 @@
 // The tmux pane driver for the terminal end-to-end tests.
 #include "testing/tmux_session.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -130,4 +132,24 @@ int TmuxSession::exit_status() const {
     int status = -1;
     f >> status;
     return status;
+}
+
+void quit_trelvox(TmuxSession& pane) {
+    pane.send("q", true);
+    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :")) << pane.capture_text();
+    pane.send("y", true);
+    ASSERT_TRUE(pane.wait_exit());
+    EXPECT_EQ(pane.exit_status(), 0);
+}
+
+void expect_help_screen_2(TmuxSession& pane) {
+    pane.send("h", true);
+    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
+    pane.send("H", true);
+    ASSERT_TRUE(pane.wait_for("TRELVOX Help screen 2")) << pane.capture_text();
+    EXPECT_TRUE(pane.wait_for("TRELVOX - the sector editor")) << pane.capture_text();
+    EXPECT_EQ(pane.capture_text().find("No such file"), std::string::npos);
+    pane.send("Escape");
+    // Nothing is typed behind the Esc before the windows have gone.
+    ASSERT_TRUE(pane.wait_gone("TRELVOX Help screen"));
 }

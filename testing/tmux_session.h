@@ -41,3 +41,10 @@ int column_of(const std::string& row, const std::string& text);
 
 // Whether tmux can be run here.
 bool tmux_available();
+
+// trelvox's own way out: q, the question, y; the program ends with status 0.
+void quit_trelvox(TmuxSession& pane);
+
+// From the page: h, H, and help screen 2 shows the shipped help text's first
+// line and no error; Esc closes it again.
+void expect_help_screen_2(TmuxSession& pane);

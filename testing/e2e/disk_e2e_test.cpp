@@ -47,11 +47,7 @@ void load_save_quit(const std::string& image, const std::string& range, int32_t 
     EXPECT_EQ(rows[6].substr(32, 11), second);
 
     pane.send("w", true);
-    pane.send("q", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :")) << pane.capture_text();
-    pane.send("y", true);
-    ASSERT_TRUE(pane.wait_exit());
-    EXPECT_EQ(pane.exit_status(), 0);
+    quit_trelvox(pane);
 }
 
 TEST(DiskEndToEnd, SaveWhatWasLoadedLeavesTheImageAsItWas) {

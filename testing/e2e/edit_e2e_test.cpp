@@ -29,14 +29,6 @@ std::string pane_row(const TmuxSession& s, size_t row) {
     return row < rows.size() ? rows[row] : std::string();
 }
 
-void quit(TmuxSession& s) {
-    s.send("q");
-    ASSERT_TRUE(s.wait_for("Are you sure"));
-    s.send("y");
-    ASSERT_TRUE(s.wait_exit());
-    EXPECT_EQ(s.exit_status(), 0);
-}
-
 TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
 
@@ -75,7 +67,7 @@ TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
     EXPECT_EQ(s.capture_text().find("TRELVOX error"), std::string::npos);
 
     s.send("w");
-    quit(s);
+    quit_trelvox(s);
 
     std::vector<uint8_t> want = original;
     const std::string typed = "XyZ!";
@@ -120,6 +112,6 @@ TEST(EditEndToEnd, TypingIntoAnEmptyBufferAsksForAKeyEachTime) {
     s.send("Enter");
     ASSERT_TRUE(s.wait_for("abZ---")) << s.capture_text();
     EXPECT_EQ(pane_row(s, 0).substr(0, 6), "abZ---");
-    quit(s);
+    quit_trelvox(s);
 }
 } // namespace

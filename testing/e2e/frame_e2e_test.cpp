@@ -52,11 +52,7 @@ TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
     rows = pane.capture();
     for (int r = 0; r < 25; r++) EXPECT_EQ(rows[r], std::string(80, '-')) << r;
 
-    pane.send("q", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure"));
-    pane.send("y", true);
-    ASSERT_TRUE(pane.wait_exit());
-    EXPECT_EQ(pane.exit_status(), 0);
+    quit_trelvox(pane);
     ASSERT_TRUE(pane.wait_for("shell-before-trelvox"));
     EXPECT_EQ(pane.capture_text().find("--------"), std::string::npos)
         << "the alternate screen is gone";

@@ -80,18 +80,8 @@ TEST_F(InstallTest, HelpFoundFromAnotherDirectory) {
     ASSERT_TRUE(pane.wait_for("Press any key to continue")) << pane.capture_text();
     pane.send(" ", true);
     ASSERT_TRUE(pane.wait_gone("Press any key"));
-    pane.send("h", true);
-    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
-    pane.send("H", true);
-    ASSERT_TRUE(pane.wait_for("TRELVOX Help screen 2")) << pane.capture_text();
-    EXPECT_TRUE(pane.wait_for("TRELVOX - the sector editor")) << pane.capture_text();
-    EXPECT_EQ(pane.capture_text().find("No such file"), std::string::npos);
-    pane.send("Escape");
-    // A key right behind Esc would make it Alt: wait for the windows to go.
-    ASSERT_TRUE(pane.wait_gone("TRELVOX Help screen"));
-    pane.send("q", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure"));
-    pane.send("y", true);
-    EXPECT_TRUE(pane.wait_exit());
+    expect_help_screen_2(pane);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    quit_trelvox(pane);
 }
 } // namespace

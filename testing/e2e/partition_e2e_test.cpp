@@ -54,14 +54,6 @@ int type_at(TmuxSession& pane, int from, int to, const std::string& text) {
     return to + static_cast<int>(text.size());
 }
 
-void quit(TmuxSession& pane) {
-    pane.send("q", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :")) << pane.capture_text();
-    pane.send("y", true);
-    ASSERT_TRUE(pane.wait_exit());
-    EXPECT_EQ(pane.exit_status(), 0);
-}
-
 TEST(PartitionEndToEnd, MovingPartitionOneInTheTableLeavesItsSectorsWhereTheyWere) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     const std::string sfdisk = sfdisk_path();
@@ -109,7 +101,7 @@ TEST(PartitionEndToEnd, MovingPartitionOneInTheTableLeavesItsSectorsWhereTheyWer
     EXPECT_EQ(cell_at(rows[5], 54), "x");
     EXPECT_EQ(cell_at(rows[7], 40), "Q");
     pane.send("w", true);
-    quit(pane);
+    quit_trelvox(pane);
 
     // Byte for byte: the table changed, the logical sector's byte changed at
     // the old start, and nothing else, so nothing at the new start.
@@ -135,6 +127,6 @@ TEST(PartitionEndToEnd, FifoAsTheDriveAsksAtOnceAndAbortEndsTheLoad) {
     ASSERT_TRUE(pane.wait_for("Error reading disk")) << pane.capture_text();
     pane.send("Space");
     ASSERT_TRUE(pane.wait_gone("Error reading disk")) << pane.capture_text();
-    quit(pane);
+    quit_trelvox(pane);
 }
 } // namespace

@@ -58,14 +58,6 @@ bool wait_cursor(const TmuxSession& pane, const std::string& want) {
     return false;
 }
 
-void quit(TmuxSession& pane) {
-    pane.send("q", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure")) << pane.capture_text();
-    pane.send("y", true);
-    ASSERT_TRUE(pane.wait_exit());
-    EXPECT_EQ(pane.exit_status(), 0);
-}
-
 // The process tmux started for the pane runs the program as its child.
 pid_t program_pid(const TmuxSession& pane) {
     std::string shell = pane.format("#{pane_pid}");
@@ -109,7 +101,7 @@ TEST(TerminalEndToEnd, TmuxHomeAndEndMoveAndRedraw) {
     pane.send("C-End");
     ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
     EXPECT_TRUE(wait_cursor(pane, "79,6")) << cursor(pane);
-    quit(pane);
+    quit_trelvox(pane);
 }
 
 TEST(TerminalEndToEnd, UnknownSequenceTypesNothing) {
@@ -127,7 +119,7 @@ TEST(TerminalEndToEnd, UnknownSequenceTypesNothing) {
     pane.send("Enter");
     ASSERT_TRUE(pane.wait_for("ABRSTPAGE")) << pane.capture_text();
     pane.send("w", true);
-    quit(pane);
+    quit_trelvox(pane);
 
     std::string want = s.bytes;
     want.replace(0, 2, "AB");
@@ -202,7 +194,7 @@ TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
     // The program goes on.
     pane.send("End");
     ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
-    quit(pane);
+    quit_trelvox(pane);
 }
 
 TEST(TerminalEndToEnd, DumbTerminalIsRefused) {

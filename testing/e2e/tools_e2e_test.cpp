@@ -67,11 +67,7 @@ TEST(ToolsEndToEnd, ExportThenImportElsewhere) {
     EXPECT_EQ(rows[1], std::string(80, '.'));
     EXPECT_EQ(rows[2].substr(0, 20), ".....HELLOWORLD.....");
 
-    pane.send("q", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure"));
-    pane.send("y", true);
-    ASSERT_TRUE(pane.wait_exit());
-    EXPECT_EQ(pane.exit_status(), 0);
+    quit_trelvox(pane);
 }
 
 // A build that is not installed, started in a directory without a help
@@ -86,17 +82,8 @@ TEST(ToolsEndToEnd, HelpOfTheBuildFromAnotherDirectory) {
     ASSERT_TRUE(pane.wait_for("Press any key to continue")) << pane.capture_text();
     pane.send(" ", true);
     ASSERT_TRUE(pane.wait_gone("Press any key"));
-    pane.send("h", true);
-    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
-    pane.send("H", true);
-    ASSERT_TRUE(pane.wait_for("TRELVOX Help screen 2")) << pane.capture_text();
-    EXPECT_TRUE(pane.wait_for("TRELVOX - the sector editor")) << pane.capture_text();
-    EXPECT_EQ(pane.capture_text().find("No such file"), std::string::npos);
-    pane.send("Escape");
-    ASSERT_TRUE(pane.wait_gone("TRELVOX Help screen"));
-    pane.send("q", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure"));
-    pane.send("y", true);
-    EXPECT_TRUE(pane.wait_exit());
+    expect_help_screen_2(pane);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    quit_trelvox(pane);
 }
 } // namespace
