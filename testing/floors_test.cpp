@@ -6,7 +6,9 @@
 // platform's own ("far_pointer.h") must exist for Linux and for DOS alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -25,7 +27,7 @@ const std::map<std::string, int> floors = {
     {"ui/console", 1},
     {"core/editor_state", 2}, {"core/page_view", 2}, {"core/getkey", 2}, {"core/decimal", 2},
     {"core/version", 2},
-    {"ui/window_stack", 3}, {"ui/window_text", 3},
+    {"ui/window", 3}, {"ui/window_stack", 3}, {"ui/window_text", 3},
     {"disk/error_box", 4}, {"disk/crit_error", 4},
     {"core/byte_edit", 5}, {"core/string_search", 5}, {"ui/grid_chooser", 5},
     {"disk/sector_access", 5}, {"disk/load_save", 5}, {"disk/disk_space", 5},
@@ -162,4 +164,44 @@ TEST(Floors, RoomsNeedNoMoreThanTheDosRuntimeGives) {
             }
         }
     }
+}
+
+// Rooms of one floor may call one another, but never round in a circle: a
+// room and a room it reaches must not reach it back, so each can be read,
+// and tested, from the ground up.
+TEST(Floors, NoCircleBetweenRooms) {
+    std::map<std::string, std::set<std::string>> calls;
+    for (const char* dir : {"core", "ui", "disk", "tools", "pc", "rootsort"}) {
+        for (const std::string& file : sources_in(dir)) {
+            const std::string room = room_of(file);
+            calls[room];
+            for (const Include& inc : includes_of(root + "/" + file)) {
+                if (inc.system || !fs::exists(root + "/" + inc.name)) continue;
+                const std::string target = room_of(inc.name);
+                if (target != room) calls[room].insert(target);
+            }
+        }
+    }
+    // Depth-first, with the path so far: a room met again on its own path
+    // closes a circle.
+    std::map<std::string, int> state; // 0 new, 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::function<void(const std::string&)> visit = [&](const std::string& room) {
+        state[room] = 1;
+        path.push_back(room);
+        for (const std::string& next : calls[room]) {
+            if (state[next] == 1) {
+                std::string circle;
+                for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it)
+                    circle += *it + " -> ";
+                ADD_FAILURE() << "circle: " << circle << next;
+            } else if (state[next] == 0) {
+                visit(next);
+            }
+        }
+        path.pop_back();
+        state[room] = 2;
+    };
+    for (const auto& [room, targets] : calls)
+        if (state[room] == 0) visit(room);
 }

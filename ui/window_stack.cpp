@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-WindowStack ws;
-
 namespace {
 HugePtr cell(int col, int row) { return screen_cells + (row * 80 + col) * 2; }
 
@@ -51,8 +49,6 @@ void gather_narrow_screen(uint8_t mode) {
     far_copy(screen_cells, ws.narrow_copy, 2000);
 }
 } // namespace
-
-Window& win_current() { return ws.win_stack[ws.win_top]; }
 
 void win_open(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t attribute,
               uint8_t frame, const char* title) {

@@ -4,7 +4,7 @@
 #include "ui/window_text.h"
 
 #include "ui/console.h"
-#include "ui/window_stack.h"
+#include "ui/window.h"
 
 #include <cstdarg>
 #include <cstdio>
