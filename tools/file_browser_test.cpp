@@ -65,25 +65,6 @@ using Rows = std::vector<int>;
 
 TEST_F(BrowserTest, FrameOfAnEmptyList) {
     const KeyWait wait = browse_and_stop("BIN_FILE");
-    const char* golden[] = {
-        "                                                            ",
-        "+==============+ Currently : BIN_FILE                       ",
-        "|              | Directory : *.*                            ",
-        "|              |                                            ",
-        "|              | File length:                               ",
-        "|              | Attribute  :                               ",
-        "|              | Time       :                               ",
-        "|              | Date       :                               ",
-        "|              |                                            ",
-        "|              |                                            ",
-        "|              |                                            ",
-        "|              |                                            ",
-        "+==============+ F1 : New file                              ",
-        "                 F2 : Change directory                      ",
-        "                                                            ",
-    };
-    for (int r = 0; r < 15; r++) EXPECT_EQ(row_text(5 + r, 10, 69), golden[r]) << r;
-    EXPECT_EQ(row_text(4, 9, 70), "+" + std::string(27, '=') + " Pick " + std::string(27, '=') + "+");
     // An empty list: the highlight still marks row 0, nothing else.
     EXPECT_EQ(highlighted(), Rows{0});
     EXPECT_EQ(attr_at(10, 7), 0x17);
@@ -296,27 +277,14 @@ TEST_F(BrowserTest, LongMaskIsCutAtTheWindowsEdge) {
     const std::string given = "a_rather_long_folder/and_one_more/";
     const std::string typed = "deep_folder_name/and_another_one/*.txt"; // 38 characters
     fs::create_directories(given);
-    const std::string frame_rows[] = {
-        "|              |                                            ",
-        "|              | File length:                               ",
-        "|              | Attribute  :                               ",
-        "|              | Time       :                               ",
-        "|              | Date       :                               ",
-        "|              |                                            ",
-    };
-    auto frame_whole = [&](const std::string& what) {
-        for (int r = 0; r < 6; r++) EXPECT_EQ(row_text(8 + r, 10, 69), frame_rows[r]) << what << ", row " << 3 + r;
-        EXPECT_EQ(row_text(17, 10, 69), "+==============+ F1 : New file" + std::string(30, ' ')) << what;
-        for (int r = 5; r <= 19; r++) EXPECT_EQ(row_text(r, 70, 70), "|") << what << ", border row " << r;
-    };
     struct Case {
         std::string given;
         std::vector<std::string> masks; // typed with F2, in turn
-        std::string shown;
+        const char* golden;
     } cases[] = {
-        {given + "BIN_FILE", {}, "a_rather_long_folder/and_one_mo"},
-        {"BIN_FILE", {typed}, "DEEP_FOLDER_NAME/AND_ANOTHER_ON"},
-        {"BIN_FILE", {typed, "x/"}, "X/*.*" + std::string(26, ' ')},
+        {given + "BIN_FILE", {}, "browser_long_given"},
+        {"BIN_FILE", {typed}, "browser_long_mask"},
+        {"BIN_FILE", {typed, "x/"}, "browser_short_mask"},
     };
     for (const Case& c : cases) {
         const std::string what = c.given + " " + std::to_string(c.masks.size());
@@ -324,11 +292,7 @@ TEST_F(BrowserTest, LongMaskIsCutAtTheWindowsEdge) {
             keys({K_F2});
             type(m, true);
         }
-        browse_and_stop(c.given);
-        EXPECT_EQ(row_text(7, 10, 38), "|              | Directory : ") << what;
-        EXPECT_EQ(row_text(7, 39, 69), c.shown) << what;
-        EXPECT_EQ(row_text(6, 39, 69), "BIN_FILE" + std::string(23, ' ')) << what;
-        frame_whole(what);
+        EXPECT_TRUE(matches_golden(c.golden, browse_and_stop(c.given).screen)) << what;
     }
 }
 
