@@ -11,15 +11,23 @@ ExternalProject_Add(dos_programs
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 
-file(GLOB DOS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/dos/*.cpp)
-# The golden screens are read and compared by the Linux tests' own code.
-add_executable(dos_tests ${DOS_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/testing/golden_screen.cpp)
-add_dependencies(dos_tests dos_programs)
-target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
-# The pages over test data are drawn by the rooms themselves on the headless device.
-target_link_libraries(dos_tests PRIVATE program_state GTest::gtest GTest::gtest_main)
-target_compile_definitions(dos_tests PRIVATE _GNU_SOURCE
+# The emulated PC and its disks, the screen driver over it, and the pages and
+# golden screens the DOS screen is compared with (drawn and read by the Linux
+# tests' own code): shared by the DOS tests, the shared scenarios and the
+# DOS benchmark.
+add_library(dos_test_support STATIC EXCLUDE_FROM_ALL
+  ${CMAKE_SOURCE_DIR}/testing/dos/dos_machine.cpp ${CMAKE_SOURCE_DIR}/testing/dos/dos_disks.cpp
+  ${CMAKE_SOURCE_DIR}/testing/dos/golden_screens.cpp ${CMAKE_SOURCE_DIR}/testing/screen_driver.cpp
+  ${CMAKE_SOURCE_DIR}/testing/golden_screen.cpp ${CMAKE_SOURCE_DIR}/testing/scenario_steps.cpp)
+target_include_directories(dos_test_support PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(dos_test_support PUBLIC program_state GTest::gtest)
+target_compile_definitions(dos_test_support PUBLIC _GNU_SOURCE
   TRELVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVOX_DOS_BUILD_DIR="${DOS_BUILD_DIR}")
+
+file(GLOB DOS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/dos/*_test.cpp)
+add_executable(dos_tests ${DOS_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/testing/dos/dos_fixture.cpp)
+add_dependencies(dos_tests dos_programs)
+target_link_libraries(dos_tests PRIVATE dos_test_support GTest::gtest_main)
 # Emulated PCs need cores of their own: FreeDOS's boot waits on the BIOS
 # clock, and emulators crowded onto a small machine's cores miss those waits.
 # The test presets hand ctest this file: one emulator for every four cores.
@@ -32,6 +40,18 @@ file(WRITE ${CMAKE_BINARY_DIR}/test_resources.json
   "{\"version\": {\"major\": 1, \"minor\": 0},\n"
   " \"local\": [{\"qemu\": [{\"id\": \"0\", \"slots\": ${qemu_slots}}]}]}\n")
 gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240 RESOURCE_GROUPS qemu:1)
+
+# The scenarios both platforms share, each run in a tmux pane and under
+# FreeDOS in QEMU through one screen driver; only the QEMU runs take an
+# emulator's cores.
+file(GLOB SCENARIO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/scenarios/*.cpp)
+add_executable(scenario_tests ${SCENARIO_SOURCES} ${CMAKE_SOURCE_DIR}/testing/tmux_session.cpp)
+add_dependencies(scenario_tests dos_programs trelvox)
+target_link_libraries(scenario_tests PRIVATE dos_test_support GTest::gtest_main)
+target_compile_definitions(scenario_tests PRIVATE TRELVOX_BUILD_DIR="${CMAKE_BINARY_DIR}")
+gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "*/Qemu"
+  PROPERTIES TIMEOUT 240 RESOURCE_GROUPS qemu:1)
+gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "*/Tmux")
 
 # The portable pieces of the DOS runtime, checked against the host's C library.
 add_executable(dos_runtime_tests

@@ -109,12 +109,47 @@ template <class F> bool poll(F done, int timeout_ms) {
 }
 } // namespace
 
-bool TmuxSession::wait_for(const std::string& text, int timeout_ms) const {
-    return poll([&] { return capture_text().find(text) != std::string::npos; }, timeout_ms);
+namespace {
+const char* tmux_name(int key) {
+    switch (key) {
+    case key_enter: return "Enter";
+    case key_esc: return "Escape";
+    case key_backspace: return "BSpace";
+    case key_f1: return "F1";
+    case key_f2: return "F2";
+    case key_home: return "Home";
+    case key_up: return "Up";
+    case key_pgup: return "PPage";
+    case key_left: return "Left";
+    case key_right: return "Right";
+    case key_end: return "End";
+    case key_down: return "Down";
+    case key_pgdn: return "NPage";
+    default: return nullptr;
+    }
+}
+} // namespace
+
+void TmuxSession::press(int key) {
+    if (const char* name = tmux_name(key)) {
+        send(name);
+    } else if (key >= 32 && key <= 126) {
+        send(std::string(1, static_cast<char>(key)), true);
+    } else {
+        ADD_FAILURE() << "no tmux key for the code " << key;
+    }
 }
 
-bool TmuxSession::wait_gone(const std::string& text, int timeout_ms) const {
-    return poll([&] { return capture_text().find(text) == std::string::npos; }, timeout_ms);
+std::vector<std::string> TmuxSession::rows() {
+    std::vector<std::string> rows = capture();
+    rows.resize(25);
+    // capture-pane leaves out a row's trailing blanks.
+    for (std::string& r : rows) {
+        int columns = 0;
+        for (unsigned char c : r) columns += (c & 0xC0) != 0x80;
+        if (columns < 80) r.append(static_cast<size_t>(80 - columns), ' ');
+    }
+    return rows;
 }
 
 bool TmuxSession::exited() const {
@@ -140,16 +175,4 @@ void quit_trelvox(TmuxSession& pane) {
     pane.send("y", true);
     ASSERT_TRUE(pane.wait_exit());
     EXPECT_EQ(pane.exit_status(), 0);
-}
-
-void expect_help_screen_2(TmuxSession& pane) {
-    pane.send("h", true);
-    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
-    pane.send("H", true);
-    ASSERT_TRUE(pane.wait_for("TRELVOX Help screen 2")) << pane.capture_text();
-    EXPECT_TRUE(pane.wait_for("TRELVOX - the sector editor")) << pane.capture_text();
-    EXPECT_EQ(pane.capture_text().find("No such file"), std::string::npos);
-    pane.send("Escape");
-    // Nothing is typed behind the Esc before the windows have gone.
-    ASSERT_TRUE(pane.wait_gone("TRELVOX Help screen"));
 }

@@ -1,10 +1,15 @@
 // A real binary in an 80 x 25 tmux pane: keys in with send-keys, the screen
-// out with capture-pane, the way tmux's own tests read a pane.
+// out with capture-pane, the way tmux's own tests read a pane. As a screen
+// driver it presses the program's keys by their tmux names; a terminal gives
+// no PC attributes back, so golden screens and pages are compared by their
+// characters.
 #pragma once
+#include "testing/screen_driver.h"
+
 #include <string>
 #include <vector>
 
-class TmuxSession {
+class TmuxSession : public ScreenDriver {
   public:
     // command runs through /bin/sh in the pane; env is "NAME=value ..." put before it.
     TmuxSession(const std::string& command, const std::string& env = "");
@@ -18,9 +23,13 @@ class TmuxSession {
     std::string capture_text() const;
     // Colour escapes of the pane's rows (capture-pane -e).
     std::string capture_escapes() const;
-    // Waits until the pane shows text (or not); false after timeout_ms.
-    bool wait_for(const std::string& text, int timeout_ms = 5000) const;
-    bool wait_gone(const std::string& text, int timeout_ms = 5000) const;
+
+    void press(int key) override;
+    void type(const std::string& text) override { send(text, true); }
+    std::vector<std::string> rows() override;
+    std::vector<uint8_t> cells() override { return {}; }
+    int patience_ms() const override { return 5000; }
+
     // Whether the command in the pane has ended.
     bool exited() const;
     bool wait_exit(int timeout_ms = 5000) const;
@@ -44,7 +53,3 @@ bool tmux_available();
 
 // trelvox's own way out: q, the question, y; the program ends with status 0.
 void quit_trelvox(TmuxSession& pane);
-
-// From the page: h, H, and help screen 2 shows the shipped help text's first
-// line and no error; Esc closes it again.
-void expect_help_screen_2(TmuxSession& pane);

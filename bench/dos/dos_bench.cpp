@@ -7,6 +7,8 @@
 #include "testing/dos/dos_disks.h"
 #include "testing/dos/dos_machine.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -4,6 +4,8 @@
 // bytes of video memory to a file exactly as they are.
 #include "testing/dos/dos_machine.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -248,24 +250,6 @@ std::string DosMachine::screen_text() {
     return text;
 }
 
-bool DosMachine::wait_for(const std::string& text, int timeout_ms) {
-    const auto start = Clock::now();
-    for (;;) {
-        if (screen_text().find(text) != std::string::npos) return true;
-        if (elapsed_ms(start) > timeout_ms) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
-bool DosMachine::wait_gone(const std::string& text, int timeout_ms) {
-    const auto start = Clock::now();
-    for (;;) {
-        if (screen_text().find(text) == std::string::npos) return true;
-        if (elapsed_ms(start) > timeout_ms) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
 bool DosMachine::wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms) {
     const auto start = Clock::now();
     for (;;) {
@@ -298,6 +282,32 @@ std::string qemu_key_of(char c) {
     case '!': return "shift-1";
     default: return "";
     }
+}
+
+void DosMachine::press(int code) {
+    std::string name;
+    switch (code) {
+    case key_enter: name = "ret"; break;
+    case key_esc: name = "esc"; break;
+    case key_backspace: name = "backspace"; break;
+    case key_f1: name = "f1"; break;
+    case key_f2: name = "f2"; break;
+    case key_home: name = "home"; break;
+    case key_up: name = "up"; break;
+    case key_pgup: name = "pgup"; break;
+    case key_left: name = "left"; break;
+    case key_right: name = "right"; break;
+    case key_end: name = "end"; break;
+    case key_down: name = "down"; break;
+    case key_pgdn: name = "pgdn"; break;
+    default:
+        if (code > 0 && code < 128) name = qemu_key_of(static_cast<char>(code));
+    }
+    if (name.empty()) {
+        ADD_FAILURE() << "no QEMU key for the code " << code;
+        return;
+    }
+    key(name);
 }
 
 void DosMachine::key(const std::string& name) {

@@ -6,6 +6,7 @@
 // attribute byte.
 #pragma once
 #include "testing/find_tool.h"
+#include "testing/screen_driver.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +30,7 @@ struct DosMachineSetup {
     std::string floppy_b;              // image in drive B:, or "" for a drive without a disk
 };
 
-class DosMachine {
+class DosMachine : public ScreenDriver {
   public:
     // dir: a directory of the test's own, for the boot floppy copy, the
     // monitor socket and QEMU's log.
@@ -57,11 +58,14 @@ class DosMachine {
     std::pair<int, int> cursor();
     // Physical memory: count bytes from address.
     std::vector<uint8_t> memory(uint32_t address, uint32_t count);
-    // Waits until the screen shows text (or no longer shows it); false
-    // after timeout_ms. The BIOS probes a floppy drive without a disk for
-    // many seconds at boot when the host is busy, hence the long default.
-    bool wait_for(const std::string& text, int timeout_ms = 60000);
-    bool wait_gone(const std::string& text, int timeout_ms = 60000);
+    // As a screen driver: the keys of the program pressed by their QEMU
+    // names, the screen read from video memory. The BIOS probes a floppy
+    // drive without a disk for many seconds at boot when the host is busy,
+    // hence the long patience.
+    void press(int key) override;
+    std::vector<std::string> rows() override { return glyph_rows(screen_cells().data()); }
+    std::vector<uint8_t> cells() override { return screen_cells(); }
+    int patience_ms() const override { return 60000; }
     // Waits until the screen holds exactly these cells.
     bool wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms = 60000);
     // Waits until two looks at the screen, quiet_ms apart, see the same cells.
@@ -70,7 +74,7 @@ class DosMachine {
     // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2").
     void key(const std::string& name);
     // Each character of text as its key, upper case through shift.
-    void type(const std::string& text);
+    void type(const std::string& text) override;
 
     // The disk in floppy drive (0 = A:, 1 = B:) swapped for image.
     void change_floppy(int drive, const std::string& image);

@@ -6,9 +6,7 @@
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
 #include "testing/golden_screen.h"
-
-#include "pc/dos_file.h"
-#include "tools/help_screens.h"
+#include "testing/scenario_steps.h"
 
 #include <chrono>
 #include <cstring>
@@ -51,32 +49,6 @@ std::string help_text_for_dos() {
     return dos_text + '\x1A';
 }
 
-// Help screen 2 opened on line 0 of data/tvhelp.txt: its first lines, as
-// the program's own reading of the file gives them, in the window's rows.
-void expect_first_help_lines(const std::vector<uint8_t>& cells) {
-    DosFile* f = dos_fopen((std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt").c_str(), "rt");
-    ASSERT_NE(f, nullptr);
-    static HelpText text;
-    read_help(f, text);
-    dos_fclose(f);
-    for (int r = 0; r < help_rows; r++) {
-        std::string line = text.lines[r];
-        line.resize(help_width, ' ');
-        EXPECT_EQ(text_at(cells, 10, 3 + r, help_width), line) << "row " << r;
-    }
-}
-
-// From the page: h, H, help screen 2 shows the help text, Esc closes both.
-void expect_help_screen_2(DosMachine& machine) {
-    machine.key("h");
-    ASSERT_TRUE(machine.wait_for("Press H for more help")) << machine.screen_text();
-    machine.key("shift-h");
-    ASSERT_TRUE(machine.wait_for("TRELVOX Help screen 2")) << machine.screen_text();
-    expect_first_help_lines(machine.settled_cells());
-    machine.key("esc");
-    ASSERT_TRUE(machine.wait_gone("TRELVOX Help screen")) << machine.screen_text();
-}
-
 class TrelvoxDos : public DosTest {
   protected:
     // C: with TRELVOX.COM and RUN.BAT, booted with floppy_b in B:.
@@ -101,26 +73,6 @@ class TrelvoxDos : public DosTest {
         machine->key("y");
     }
 };
-
-TEST_F(TrelvoxDos, SplashThenQuitGivesThePromptScreenBack) {
-    start({"@ECHO OFF", "ECHO LINE-BEFORE", "PAUSE > NUL", "TRELVOX", "PAUSE > NUL", "ECHO DONE-MARK"});
-    ASSERT_TRUE(machine->wait_for("LINE-BEFORE")) << machine->screen_text();
-    const std::vector<uint8_t> before = machine->settled_cells();
-    const auto cursor_before = machine->cursor();
-    machine->key("spc");
-
-    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
-    EXPECT_TRUE(matches_golden("splash", machine->settled_cells().data()));
-
-    machine->key("spc");
-    quit_program();
-    ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit")) << machine->screen_text();
-    EXPECT_TRUE(same_screen(machine->settled_cells().data(), before.data()));
-    EXPECT_EQ(machine->cursor(), cursor_before);
-    machine->key("spc");
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
-    shut_down();
-}
 
 // Started in the 40-column colour mode (MODE40.COM's cells): the splash in
 // 80 columns, the 40-column mode back when it closes, the same switch for
@@ -284,13 +236,6 @@ class TrelvoxFloppyPageDos : public TrelvoxDos {
     }
 };
 
-// FreeDOS reports DOS 7.10: the load and the save go through the packet
-// form of INT 25h and 26h.
-TEST_F(TrelvoxFloppyPageDos, PageOfTheFloppyInBAndTheTypedBytesSaved) {
-    start_on_floppy({});
-    page_typed_and_saved();
-}
-
 // With VERSION=3.31 in CONFIG.SYS FreeDOS reports DOS 3.31 (VER /R shows
 // it): the program takes the classic form of INT 25h and 26h, whose first
 // sector is a 16-bit number. A sector past 65535 of C: (40 MB) is then out
@@ -433,19 +378,17 @@ class TrelvoxFilesDos : public TrelvoxDos {
     }
 };
 
-TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
-    // With BREAK ON, DOS looks for Ctrl+C and Ctrl+Break at every call.
+// With BREAK ON, DOS looks for Ctrl+C and Ctrl+Break at every call: met by
+// the DOS calls of the browser's search, they do not end the program. A file
+// with DOS's read-only attribute shows it among its details.
+TEST_F(TrelvoxFilesDos, CtrlCAndCtrlBreakDoNotEndTheBrowserAndReadOnlyIsShown) {
     make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "BREAK ON", "TRELVOX C 0 2048", "ECHO DONE-MARK"});
     extra_files();
     const size_t volume = hard_disk_partition_start * 512;
-    std::vector<uint8_t> disk = file_bytes(hard_disk);
-    std::vector<uint8_t> buffer(disk.begin() + static_cast<long>(volume),
-                                disk.begin() + static_cast<long>(volume + 2048));
+    const std::vector<uint8_t> disk = file_bytes(hard_disk);
     boot();
-    ASSERT_TRUE(shows(golden_page(buffer)));
-
-    // Ctrl+C and Ctrl+Break, met by the DOS calls of the browser's search,
-    // do not end the program.
+    ASSERT_TRUE(shows(golden_page({disk.begin() + static_cast<long>(volume),
+                                   disk.begin() + static_cast<long>(volume + 2048)})));
     machine->key("ctrl-c");
     machine->key("ctrl-pause");
     machine->key("r");
@@ -454,50 +397,20 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     ASSERT_TRUE(machine->wait_for("Enter new mask")) << machine->screen_text();
     machine->type("C:\\FILES\\*.*");
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_for("IN.BIN")) << machine->screen_text();
-    std::vector<uint8_t> list = machine->settled_cells();
-    // Each name is followed by its terminating zero, an empty cell.
-    EXPECT_EQ(text_at(list, 12, 7, 12), std::string("IN.BIN\0     ", 12));
-    EXPECT_EQ(text_at(list, 12, 8, 12), std::string("NOTES.TXT\0  ", 12));
-    EXPECT_EQ(details(list), std::string("300\0       |     A     |14:30:22\0  |17/5\0/2023\0|", 48));
+    ASSERT_TRUE(machine->wait_for("NOTES.TXT")) << machine->screen_text();
     machine->key("down");
-    list = machine->settled_cells();
+    ASSERT_TRUE(machine->wait_for("File length: 1234")) << machine->screen_text();
+    std::vector<uint8_t> list = machine->settled_cells();
     EXPECT_EQ(details(list), std::string("1234\0      |R    A     |8\0:7\0:6\0   |3\0/11/2019\0|", 48));
-    machine->key("up");
-    machine->key("ret");
+    // Esc keeps the name; a count of 0 ends the command.
+    machine->key("esc");
     ASSERT_TRUE(machine->wait_for("Enter length of file to load")) << machine->screen_text();
-    machine->type("300");
+    machine->type("0");
     machine->key("ret");
     ASSERT_TRUE(machine->wait_gone("Read bit")) << machine->screen_text();
-    const std::vector<uint8_t> page = machine->settled_cells();
-    std::copy(in_bin.begin(), in_bin.end(), buffer.begin());
-    EXPECT_TRUE(same_screen(page.data(), golden_page(buffer).data()));
-
-    machine->key("a");
-    ASSERT_TRUE(machine->wait_for("Enter file to write to")) << machine->screen_text();
-    machine->key("f1");
-    ASSERT_TRUE(machine->wait_for("Enter new filename")) << machine->screen_text();
-    machine->type("OUT.BIN");
-    machine->key("ret");
-    machine->key("ret");
-    ASSERT_TRUE(machine->wait_for("Enter number of bytes to write")) << machine->screen_text();
-    machine->type("500");
-    machine->key("ret");
-    ASSERT_TRUE(machine->wait_gone("Write bit")) << machine->screen_text();
-
-    // The help text from TVHELP.TXT in the current directory, C:\.
-    expect_help_screen_2(*machine);
-    ASSERT_FALSE(HasFatalFailure());
     quit_program();
     ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
     shut_down();
-
-    const std::string out = dir + "/OUT.BIN";
-    ASSERT_EQ(mtools("mcopy", mtools_image(hard_disk, true), "-n ::OUT.BIN '" + out + "'"), 0);
-    const std::vector<uint8_t> written = file_bytes(out);
-    EXPECT_TRUE(written == std::vector<uint8_t>(buffer.begin(), buffer.begin() + 500));
-    std::string report;
-    EXPECT_EQ(check_fat(hard_disk, volume, &report), 0) << report;
 }
 
 // Started through PATH from a directory without TVHELP.TXT, and none in

@@ -1,5 +1,7 @@
-// The real binary in an 80 x 25 tmux pane: splash, page, quit question, and
-// the terminal given back as it was.
+// The real binary in an 80 x 25 tmux pane: the terminal's own side of the
+// splash, the page and the quit question (the alternate screen, colours as
+// escapes, the terminal given back as it was). The windows themselves are
+// the shared scenarios'.
 #include "testing/test_programs.h"
 #include "testing/tmux_session.h"
 
@@ -25,22 +27,15 @@ TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
     TmuxSession pane("printf 'shell-before-trelvox\\n'; " + trelvox_binary, "LANG=C.UTF-8 TERM=xterm-256color");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("T R E L V O X")) << pane.capture_text();
-    auto rows = pane.capture();
-    ASSERT_GE(rows.size(), 25u);
-    // The splash interior is at column 10, row 6, its border one cell outside.
-    EXPECT_EQ(column_of(rows[7], "T R E L V O X"), 33);
-    EXPECT_EQ(column_of(rows[9], "Sector Editor"), 33);
-    EXPECT_EQ(column_of(rows[15], "Press F1 for help, ESC for menu"), 24);
-    EXPECT_EQ(column_of(rows[17], "Press any key to continue"), 27);
-    EXPECT_EQ(column_of(rows[5], "╔"), 9);
-    EXPECT_EQ(rows[5].find("shell-before-trelvox"), std::string::npos);
+    // The alternate screen: nothing of the shell's lines shows.
+    EXPECT_EQ(pane.capture_text().find("shell-before-trelvox"), std::string::npos);
 
     pane.send(" ", true);
     ASSERT_TRUE(pane.wait_gone("T R E L V O X"));
     pane.send("Home");
     // An empty buffer: every cell is the green filler.
     ASSERT_TRUE(pane.wait_for(std::string(80, '-')));
-    rows = pane.capture();
+    auto rows = pane.capture();
     for (int r = 0; r < 25; r++) EXPECT_EQ(rows[r], std::string(80, '-')) << r;
     std::string colours = pane.capture_escapes();
     EXPECT_NE(colours.find("\x1b[32m"), std::string::npos) << "the filler is green";

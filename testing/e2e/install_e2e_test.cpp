@@ -1,6 +1,7 @@
 // An installed tree: cmake --install into a scratch prefix puts both
 // programs, the help text and the man pages where a Linux user looks for
 // them, and trelvox finds its help from any directory.
+#include "testing/scenario_steps.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 

@@ -1,0 +1,256 @@
+// What a user does with trelvox on either platform, written once and run on
+// both machines: the Linux build in a tmux pane and TRELVOX.COM under
+// FreeDOS in QEMU. Each scenario drives the real program through the
+// machine's screen and checks the disks and files on the host afterwards.
+// What only one platform has (the terminal's signals and locales, INT 24h,
+// the 40-column screen, the speaker port) is tested on its own elsewhere.
+#include "testing/scenarios/scenario_machine.h"
+
+#include "testing/dos/dos_disks.h"
+#include "testing/dos/golden_screens.h"
+#include "testing/scenario_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+struct Platform {
+    const char* name;
+    std::function<std::unique_ptr<ScenarioMachine>()> make;
+};
+
+void PrintTo(const Platform& p, std::ostream* os) { *os << p.name; }
+
+class Scenario : public ::testing::TestWithParam<Platform> {
+  protected:
+    void SetUp() override {
+        machine = GetParam().make();
+        if (const std::string why = machine->unavailable(); !why.empty()) GTEST_SKIP() << why;
+    }
+
+    // Starts the run; the test stops at once when the program did not start.
+    ScreenDriver& start(const ScenarioRun& run) {
+        screen = machine->start(run);
+        if (screen == nullptr) throw std::runtime_error("the program did not start");
+        return *screen;
+    }
+
+    // q, the question, y, and the program has ended as it should.
+    void quit() {
+        screen->press('q');
+        ASSERT_TRUE(screen->wait_for("Are you sure you want to quit (Y/N) :"));
+        screen->press('y');
+        ASSERT_TRUE(machine->ended());
+    }
+
+    // A 1.44 MB floppy image in the machine's scratch directory, with bytes
+    // put at sector `first` on.
+    std::string floppy(const std::vector<uint8_t>& bytes, int first) {
+        const std::string path = machine->scratch() + "/b.img";
+        EXPECT_EQ(make_floppy(path, 1440, "DATA"), "");
+        std::vector<uint8_t> img = file_bytes(path);
+        std::memcpy(img.data() + first * 512, bytes.data(), bytes.size());
+        write_host_file(path, std::string(img.begin(), img.end()));
+        return path;
+    }
+
+    std::unique_ptr<ScenarioMachine> machine;
+    ScreenDriver* screen = nullptr;
+};
+
+TEST_P(Scenario, SplashThenQuitGivesTheScreenBack) {
+    ScreenDriver& s = start({});
+    ASSERT_TRUE(s.wait_for("T R E L V O X"));
+    EXPECT_TRUE(s.shows_golden("splash"));
+    s.press(' ');
+    ASSERT_TRUE(s.wait_gone("T R E L V O X"));
+    s.press('q');
+    ASSERT_TRUE(s.wait_for("Are you sure you want to quit (Y/N) :"));
+    // n keeps the program going and takes the question away.
+    s.press('n');
+    ASSERT_TRUE(s.wait_gone("Are you sure"));
+    quit();
+}
+
+TEST_P(Scenario, HelpScreenTwoShowsTheHelpText) {
+    ScreenDriver& s = start({});
+    ASSERT_TRUE(s.wait_for("T R E L V O X"));
+    s.press(' ');
+    ASSERT_TRUE(s.wait_gone("T R E L V O X"));
+    expect_help_screen_2(s);
+    ASSERT_FALSE(HasFatalFailure());
+    quit();
+}
+
+// Sectors 40 and 41 of the floppy in B:: TRELVOX B 40 1000 shows them as the
+// rooms draw them, and bytes typed over the first and the last, partial
+// sector are saved, and nothing else.
+TEST_P(Scenario, PageOfTheFloppyInBAndTheTypedBytesSaved) {
+    // Every byte value, 0 and 255 among them, and none of the letters typed.
+    std::vector<uint8_t> sectors(1024);
+    for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
+    sectors[5] = 0;
+    sectors[6] = 255;
+    const std::string image = floppy(sectors, 40);
+    const std::vector<uint8_t> original = file_bytes(image);
+    ScreenDriver& s = start({.args = "B 40 1000", .floppy_b = image});
+    ASSERT_TRUE(s.shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
+
+    s.type("xAB");
+    s.press(key_enter);
+    for (int i = 0; i < 7; i++) s.press(key_down);
+    s.type("xCD");
+    s.press(key_enter);
+    s.press('w');
+    ASSERT_TRUE(s.wait_for("CD"));
+    ASSERT_TRUE(s.wait_gone("Saving file"));
+    quit();
+
+    std::vector<uint8_t> want = original;
+    want[40 * 512 + 0] = 'A';
+    want[40 * 512 + 1] = 'B';
+    want[40 * 512 + 562] = 'C';
+    want[40 * 512 + 563] = 'D';
+    const std::vector<uint8_t> got = file_bytes(image);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+}
+
+// A byte stamped past the end of the empty buffer: the error box, and any
+// key takes it away.
+TEST_P(Scenario, ErrorBoxOfAStampPastTheData) {
+    ScreenDriver& s = start({});
+    ASSERT_TRUE(s.wait_for("T R E L V O X"));
+    s.press(' ');
+    ASSERT_TRUE(s.wait_gone("T R E L V O X"));
+    s.press(' ');
+    ASSERT_TRUE(s.wait_for("Cannot increase file size with TRELVOX"));
+    EXPECT_TRUE(s.shows_golden("error_box"));
+    s.press(' ');
+    ASSERT_TRUE(s.wait_gone("Cannot increase file size"));
+    quit();
+}
+
+// B: is a drive without its disk. The file browser's search there asks
+// Retry or Abort; R asks again, another key does nothing, A gives up. The
+// open of B:\BIN_FILE asks too, and after Abort it fails with "No such file
+// or directory".
+TEST_P(Scenario, RetryOrAbortOnADriveWithoutItsDisk) {
+    ScreenDriver& s = start({});
+    ASSERT_TRUE(s.wait_for("T R E L V O X"));
+    s.press(' ');
+    ASSERT_TRUE(s.wait_gone("T R E L V O X"));
+    s.press('r');
+    ASSERT_TRUE(s.wait_for("Enter file to read from"));
+    s.press(key_f2);
+    ASSERT_TRUE(s.wait_for("Enter new mask"));
+    s.type("B:\\*.*");
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("Retry or Abort (R/A) ?"));
+    ASSERT_TRUE(s.wait_for(" on drive B: "));
+    s.press('x');
+    s.press('r');
+    ASSERT_TRUE(s.wait_for("Retry or Abort (R/A) ?"));
+    s.press('a');
+    ASSERT_TRUE(s.wait_gone("Retry or Abort (R/A) ?"));
+
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("Enter length of file to load"));
+    s.type("10");
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("Retry or Abort (R/A) ?"));
+    s.press('a');
+    ASSERT_TRUE(s.wait_for("No such file or directory"));
+    ASSERT_TRUE(s.wait_for("  TRELVOX error:"));
+    s.press(' ');
+    ASSERT_TRUE(s.wait_gone("No such file or directory"));
+    quit();
+}
+
+// A directory listed by the file browser with the details of its files, one
+// of them imported into the buffer at the cursor, and bytes exported to a
+// new file, read back on the host.
+TEST_P(Scenario, BrowserImportAndExport) {
+    std::vector<uint8_t> range(2048);
+    for (size_t i = 0; i < range.size(); i++) range[i] = static_cast<uint8_t>('a' + i % 26);
+    const std::string image = floppy(range, 0);
+    const std::vector<uint8_t> disk_before = file_bytes(image);
+    std::string in_bin;
+    for (int i = 0; i < 300; i++) in_bin += static_cast<char>(255 - i);
+    ScreenDriver& s = start({.args = "B 0 2048",
+                             .floppy_b = image,
+                             .files = {{"FILES/IN.BIN", in_bin}, {"FILES/NOTES.TXT", std::string(1234, 'n')}},
+                             .times = {{"FILES/IN.BIN", "2023-05-17 14:30:22"},
+                                       {"FILES/NOTES.TXT", "2019-11-03 08:07:06"}}});
+    ASSERT_TRUE(s.shows(golden_page(range)));
+
+    s.press('r');
+    ASSERT_TRUE(s.wait_for("Enter file to read from"));
+    s.press(key_f2);
+    ASSERT_TRUE(s.wait_for("Enter new mask"));
+    s.type("FILES\\*.*");
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("NOTES.TXT"));
+    // The box lists the two names in the directory's order, the first one
+    // highlighted; the details are the highlighted file's.
+    const bool in_first = s.at(12, 7, 12) == "IN.BIN      ";
+    EXPECT_EQ(s.at(12, in_first ? 7 : 8, 12), "IN.BIN      ") << s.text();
+    EXPECT_EQ(s.at(12, in_first ? 8 : 7, 12), "NOTES.TXT   ") << s.text();
+    const auto in_details = [&] {
+        ASSERT_TRUE(s.wait_for("File length: 300 "));
+        EXPECT_TRUE(s.wait_for("Time       : 14:30:22"));
+        EXPECT_TRUE(s.wait_for("Date       : 17/5 /2023"));
+    };
+    const auto notes_details = [&] {
+        ASSERT_TRUE(s.wait_for("File length: 1234 "));
+        EXPECT_TRUE(s.wait_for("Time       : 8 :7 :6 "));
+        EXPECT_TRUE(s.wait_for("Date       : 3 /11/2019"));
+    };
+    if (in_first) {
+        in_details();
+        s.press(key_down);
+        notes_details();
+        s.press(key_up);
+        in_details();
+    } else {
+        notes_details();
+        s.press(key_down);
+        in_details();
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("Enter length of file to load"));
+    s.type("300");
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_gone("Read bit"));
+    std::vector<uint8_t> buffer = range;
+    std::copy(in_bin.begin(), in_bin.end(), buffer.begin());
+    ASSERT_TRUE(s.shows(golden_page(buffer)));
+
+    s.press('a');
+    ASSERT_TRUE(s.wait_for("Enter file to write to"));
+    s.press(key_f1);
+    ASSERT_TRUE(s.wait_for("Enter new filename"));
+    s.type("OUT.BIN");
+    s.press(key_enter);
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("Enter number of bytes to write"));
+    s.type("500");
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_gone("Write bit"));
+    quit();
+
+    EXPECT_EQ(machine->file("OUT.BIN"), std::string(buffer.begin(), buffer.begin() + 500));
+    // Nothing went to the disk: the buffer was not saved.
+    EXPECT_TRUE(file_bytes(image) == disk_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, Scenario,
+                         ::testing::Values(Platform{"Tmux", make_tmux_machine},
+                                           Platform{"Qemu", make_qemu_machine}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
