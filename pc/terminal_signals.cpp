@@ -115,6 +115,11 @@ void terminal_signals_remove() {
 
 void terminal_signals_hang_up() {
     signal(SIGHUP, SIG_DFL);
+    // Also while a save holds the signals: nobody is left to answer it.
+    sigset_t hup;
+    sigemptyset(&hup);
+    sigaddset(&hup, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hup, nullptr);
     raise(SIGHUP);
     _exit(128 + SIGHUP);
 }

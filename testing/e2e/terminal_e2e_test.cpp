@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -169,6 +172,63 @@ TEST_P(TerminalSignal, TerminalGivenBackAndTheShellSeesTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGUSR1, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A signal that comes during a save waits until the save and its sync are
+// done: the image then holds the new bytes only, and the program still ends
+// by that signal, the terminal given back.
+class TerminalSignalDuringSave : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    const int sig = GetParam();
+    constexpr size_t size = 64000000;
+    const TempDir disk_dir("trelvox-e2e-save-disk");
+    const TempDir work_dir("trelvox-e2e-save-work");
+    const std::string image = disk_dir.path_of("disk.img");
+    std::ofstream(image, std::ios::binary) << std::string(size, 'O');
+    std::ofstream(work_dir.path_of("BIN_FILE"), std::ios::binary) << std::string(size, 'N');
+    TmuxSession pane("sh -c \"cd " + work_dir.path + " && exec " + binary + " A 0 64000000\"",
+                     xterm_env + " DRIVE_A=" + image);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("OOOOOOOOOOOOOOOO", 30000)) << pane.capture_text();
+    // The whole file read over the buffer, then saved.
+    pane.send("r", true);
+    ASSERT_TRUE(pane.wait_for("F2 : Change directory")) << pane.capture_text();
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_for("Enter length of file to load")) << pane.capture_text();
+    pane.send("64000000", true);
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_gone("Read bit", 30000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("NNNNNNNNNNNNNNNN")) << pane.capture_text();
+    const pid_t pid = program_pid(pane);
+    ASSERT_GT(pid, 0);
+    const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    pane.send("w", true);
+    // The save goes from the range's start: its first byte new is the save
+    // under way; the signal comes 5 ms later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char first = 'O';
+    while (first != 'N' && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(pread(fd, &first, 1, 0), 1);
+        if (first != 'N') std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    close(fd);
+    ASSERT_EQ(first, 'N') << pane.capture_text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(kill(pid, sig), 0);
+    ASSERT_TRUE(pane.wait_exit(30000)) << pane.capture_text();
+    EXPECT_EQ(pane.exit_status(), 128 + sig);
+    EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    const std::string saved = read_all(image);
+    ASSERT_EQ(saved.size(), size);
+    const size_t old_at = saved.find_first_not_of('N');
+    EXPECT_EQ(old_at, std::string::npos) << "old bytes from " << old_at << ", "
+                                         << std::count(saved.begin(), saved.end(), 'O') << " of them";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalDuringSave, testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
