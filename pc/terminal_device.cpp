@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <curses.h>
 #include <langinfo.h>
@@ -27,6 +28,7 @@
 #undef lines
 #undef tone
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,6 +69,17 @@ bool terminal_type_usable(int fd) {
     return usable;
 }
 
+// Whether the address space has room for what curses sets up (about 1.5 MB
+// for a terminal's description and its screens), with some to spare. Only
+// the room is asked for: nothing is touched, and it is given back at once.
+bool room_for_curses() {
+    constexpr size_t room = 4u << 20;
+    void* p = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    munmap(p, room);
+    return true;
+}
+
 } // namespace
 
 bool TerminalDevice::terminal_available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -81,14 +94,25 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
     out_fd_ = fileno(out);
     const char* term = getenv("TERM");
     const std::string refused = std::string("cannot use the terminal type ") + (term && *term ? term : "(none)");
-    if (!terminal_type_usable(out_fd_)) throw TerminalError(refused);
+    // Curses ends the process itself, with a message of its own, when memory
+    // runs out while it reads the terminal's description; so the room it
+    // needs is made sure of first. Where it fails anyway, the system's error
+    // tells a terminal type it cannot use from memory that ran out.
+    if (!room_for_curses()) throw std::bad_alloc();
+    errno = 0;
+    if (!terminal_type_usable(out_fd_)) {
+        if (errno == ENOMEM) throw std::bad_alloc();
+        throw TerminalError(refused);
+    }
     // Ours before curses starts: it then leaves the signals to us instead of
     // putting in handlers of its own that end the process with status 1.
     terminal_signals_install(in_fd, out_fd_);
 
+    errno = 0;
     screen_ = newterm(nullptr, out, in);
     if (screen_ == nullptr) {
         terminal_signals_remove();
+        if (errno == ENOMEM) throw std::bad_alloc();
         throw TerminalError(refused);
     }
     set_term(screen_);

@@ -14,11 +14,15 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -255,6 +259,65 @@ TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
     pane.send("End");
     ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
     quit_trelvox(pane);
+}
+
+// The program in an 80 x 25 pseudo-terminal of its own, its address space
+// limited to limit bytes: what it wrote before it ended, or up to the start
+// of its screen, where it is ended; *status is its exit status then, or -1.
+std::string run_limited(rlim_t limit, int* status) {
+    int master = -1;
+    struct winsize ws {25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return "no pty";
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        const struct rlimit lim {limit, limit};
+        setrlimit(RLIMIT_AS, &lim);
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool started = false;
+    while (!started && std::chrono::steady_clock::now() < deadline) {
+        struct pollfd p {master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break; // the program has ended
+        out.append(buf, static_cast<size_t>(n));
+        started = out.find("\033[?1049h") != std::string::npos;
+    }
+    if (started) kill(pid, SIGKILL);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    close(master);
+    *status = started || !WIFEXITED(wstatus) ? -1 : WEXITSTATUS(wstatus);
+    return started ? "started" : out;
+}
+
+// Memory that runs out at start-up is reported as such, wherever it ran
+// out: the edit buffer, or curses setting up the terminal, which needs a
+// little more than the buffer and fails in a narrow band of limits above it.
+TEST(TerminalEndToEnd, SmallAddressSpaceSaysOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
+    if (!have_binary()) GTEST_SKIP() << "needs the trelvox binary";
+    int started = 0;
+    for (rlim_t limit = rlim_t{64} << 20; limit < rlim_t{76} << 20; limit += rlim_t{64} << 10) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        int status = 0;
+        const std::string said = run_limited(limit, &status);
+        if (said == "started") {
+            started++;
+            continue;
+        }
+        EXPECT_EQ(said, "Out of memory");
+        EXPECT_EQ(status, 1);
+    }
+    EXPECT_GT(started, 0) << "the program never started under the largest limits";
 }
 
 TEST(TerminalEndToEnd, DumbTerminalIsRefused) {
