@@ -131,6 +131,9 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
         keys_.add_sequence(seq + 1, key_capabilities[i].key);
     }
 
+    // The mark of a colour on a terminal without colours: underline where it
+    // has one, else bold.
+    colour_mark_ = (termattrs() & A_UNDERLINE) != 0 ? A_UNDERLINE : A_BOLD;
     if (has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 256) colours_ = 16;
         else if (COLORS >= 8 && COLOR_PAIRS >= 64) colours_ = 8;
@@ -213,8 +216,14 @@ void TerminalDevice::put_cell(int row, int col, uint8_t ch, uint8_t attr) {
         pair = pair_base_ + (bg & 7) * 8 + (fg & 7);
         if (fg & 8) a |= A_BOLD; // a bright foreground the terminal cannot colour
     } else {
+        // Without colours: a background other than black is reverse video,
+        // a bright foreground bold, and a foreground in a colour (neither
+        // grey nor black) underlined, so that the page's blue square, red
+        // bullet and green minus differ from the data bytes of the same
+        // shape, and a highlight from the window around it.
         if (bg & 7) a |= A_REVERSE;
         if (fg & 8) a |= A_BOLD;
+        if ((fg & 7) != 0 && (fg & 7) != 7) a |= colour_mark_;
     }
     if (colours_ != 0 && pair == 0) {
         // Out of pairs for black on black: a blank, or dim grey for dark grey.

@@ -62,6 +62,7 @@ class TerminalDevice : public ConsoleDevice {
     bool utf8_ = false;
     int colours_ = 0;   // 16, 8 or 0 (monochrome)
     int pair_base_ = 0; // colour pair of black on black
+    unsigned colour_mark_ = 0; // without colours, what marks a coloured foreground
     bool ended_ = false;
     bool have_picture_ = false;
     bool message_shown_ = false;

@@ -320,6 +320,92 @@ TEST(TerminalEndToEnd, SmallAddressSpaceSaysOutOfMemory) {
     EXPECT_GT(started, 0) << "the program never started under the largest limits";
 }
 
+// A captured row (capture-pane -e) as its cells: each glyph with the
+// attributes it was drawn in, "b" bold, "u" underline, "r" reverse.
+std::vector<std::pair<std::string, std::string>> row_cells(const std::string& row) {
+    std::vector<std::pair<std::string, std::string>> cells;
+    bool bold = false, under = false, rev = false;
+    for (size_t i = 0; i < row.size();) {
+        if (row[i] == '\033' && i + 1 < row.size() && row[i + 1] == '[') {
+            size_t end = row.find_first_of("ABCDEFGHJKSTfmhlr", i + 2);
+            if (end == std::string::npos) break;
+            if (row[end] == 'm') {
+                std::istringstream params(row.substr(i + 2, end - i - 2));
+                std::string p;
+                bool any = false;
+                while (std::getline(params, p, ';')) {
+                    any = true;
+                    const int n = p.empty() ? 0 : std::stoi(p);
+                    if (n == 0) bold = under = rev = false;
+                    else if (n == 1) bold = true;
+                    else if (n == 4) under = true;
+                    else if (n == 7) rev = true;
+                    else if (n == 22) bold = false;
+                    else if (n == 24) under = false;
+                    else if (n == 27) rev = false;
+                }
+                if (!any) bold = under = rev = false;
+            }
+            i = end + 1;
+            continue;
+        }
+        size_t len = 1;
+        const auto lead = static_cast<unsigned char>(row[i]);
+        if (lead >= 0xF0) len = 4;
+        else if (lead >= 0xE0) len = 3;
+        else if (lead >= 0xC0) len = 2;
+        std::string attrs = std::string(bold ? "b" : "") + (under ? "u" : "") + (rev ? "r" : "");
+        cells.emplace_back(row.substr(i, len), attrs);
+        i += len;
+    }
+    return cells;
+}
+
+// A terminal without colours: the page's byte 0, byte 255 and the cells past
+// the data are told from data bytes of the same shape by an attribute the
+// terminal has; a window is in reverse video.
+TEST(TerminalEndToEnd, WithoutColoursTheMarkedCellsDifferFromData) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    const TempDir dir("trelvox-e2e-mono");
+    const std::string image = dir.path_of("disk.img");
+    // Data: '-', byte 0, byte 255, then the bytes of the same shapes (254, 7);
+    // twelve bytes, so the row goes on with the filler.
+    std::string bytes(512, '\0');
+    bytes.replace(0, 11, std::string("A-B\0C\xff" "D\xfe" "E\x07" "F", 11));
+    std::ofstream(image, std::ios::binary) << bytes;
+    TmuxSession pane(binary + " A 0 12", "LANG=C.UTF-8 TERM=vt100 DRIVE_A=" + image);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("A-B")) << pane.capture_text();
+    std::istringstream rows(pane.capture_escapes());
+    std::string first;
+    std::getline(rows, first);
+    const auto cells = row_cells(first);
+    ASSERT_GE(cells.size(), 14u) << first;
+    struct Pair {
+        size_t data, marked; // the data byte and the marked cell of its shape
+    };
+    for (Pair p : {Pair{1, 12}, Pair{7, 3}, Pair{9, 5}, Pair{7, 11}}) {
+        SCOPED_TRACE("cells " + std::to_string(p.data) + " and " + std::to_string(p.marked));
+        EXPECT_EQ(cells[p.data].first, cells[p.marked].first) << "the same shape";
+        EXPECT_EQ(cells[p.data].second, "");
+        EXPECT_NE(cells[p.marked].second, "");
+        EXPECT_EQ(cells[p.marked].second.find('r'), std::string::npos) << "not a window's reverse";
+    }
+    // The status screen's window: its text in reverse video.
+    pane.send("h", true);
+    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
+    std::istringstream screen(pane.capture_escapes());
+    std::string text_row;
+    for (std::string row; std::getline(screen, row);)
+        if (row.find("Press") != std::string::npos) text_row = row;
+    std::string reversed;
+    for (const auto& c : row_cells(text_row))
+        if (c.second.find('r') != std::string::npos) reversed += c.first;
+    EXPECT_NE(reversed.find("Press H for more help"), std::string::npos) << text_row;
+    pane.send("Escape");
+    quit_trelvox(pane);
+}
+
 TEST(TerminalEndToEnd, DumbTerminalIsRefused) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     TmuxSession pane(binary, "LANG=C.UTF-8 TERM=dumb");
