@@ -178,9 +178,9 @@ TEST_P(TerminalSignal, TerminalGivenBackAndTheShellSeesTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGUSR1, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
-// A signal that comes during a save waits until the save and its sync are
-// done: the image then holds the new bytes only, and the program still ends
-// by that signal, the terminal given back.
+// A signal that comes during a save, or a terminal that closes, waits until
+// the save and its sync are done: the image then holds the new bytes only,
+// and the program still ends by that signal, the terminal given back.
 class TerminalSignalDuringSave : public testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
@@ -221,10 +221,25 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
     close(fd);
     ASSERT_EQ(first, 'N') << pane.capture_text();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(kill(pid, sig), 0);
-    ASSERT_TRUE(pane.wait_exit(30000)) << pane.capture_text();
-    EXPECT_EQ(pane.exit_status(), 128 + sig);
-    EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    if (sig == 0) {
+        // The terminal closed: the program is gone once the save is done
+        // (no shell is left to see how it ended).
+        pane.close_terminal();
+        const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto gone = [pid] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+        };
+        while (!gone() && std::chrono::steady_clock::now() < gone_by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(gone()) << "the program goes on without its terminal";
+    } else {
+        ASSERT_EQ(kill(pid, sig), 0);
+        ASSERT_TRUE(pane.wait_exit(30000)) << pane.capture_text();
+        EXPECT_EQ(pane.exit_status(), 128 + sig);
+        EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    }
     const std::string saved = read_all(image);
     ASSERT_EQ(saved.size(), size);
     const size_t old_at = saved.find_first_not_of('N');
@@ -232,8 +247,11 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
                                          << std::count(saved.begin(), saved.end(), 'O') << " of them";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalDuringSave, testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+// 0: the terminal closed.
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalDuringSave, testing::Values(SIGTERM, SIGHUP, SIGINT, 0),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("Closed") : std::string(sigabbrev_np(info.param));
+                         });
 
 TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
