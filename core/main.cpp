@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 std::unique_ptr<TerminalDevice> terminal;
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
     } catch (const TerminalError& e) {
         terminal.reset();
         std::fprintf(stderr, "trelvox: %s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // The words of the start-up's own check of memory.
+        terminal.reset();
+        std::fputs("Out of memory", stderr);
         return 1;
     }
     terminal.reset();

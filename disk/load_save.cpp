@@ -19,6 +19,7 @@
 #include "disk/sector_access.h"
 #include "pc/dos_disk_reset.h"
 #include "pc/far_memory.h"
+#include "pc/signal_hold.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
@@ -89,6 +90,7 @@ void load_failed(int32_t loaded) {
 
 void save_failed() {
     dos_disk_reset();
+    signals_release();
     error_box("Error writing disk");
     win_close();
 }
@@ -146,6 +148,8 @@ void save_sectors() {
         win_close();
         return;
     }
+    // A signal to end the program waits until the save and its sync are done.
+    signals_hold();
     uint8_t transfer[save_chunk];
     const int32_t full_end = ed.data_len & ~(save_chunk - 1);
     int16_t last_shown = 1;
@@ -171,6 +175,8 @@ void save_sectors() {
         if (move_at(true, 1, whole_end, last_sector) != 0) return save_failed();
     }
     // The writes are done once they are on the disk.
-    if (dos_disk_reset() != 0) error_box("Error writing disk");
+    const int synced = dos_disk_reset();
+    signals_release();
+    if (synced != 0) error_box("Error writing disk");
     win_close();
 }

@@ -6,10 +6,12 @@
 // sector that will not read. Bytes move one at a time or as a block; a block
 // meets the disk exactly as its bytes one by one would. Text mode is the DOS
 // one: carriage returns go, and a byte 26 (Ctrl-Z) is the end of the file.
-// A file is a regular file or a character device (a DOS device such as NUL
-// or a full disk's stand-in /dev/full); a FIFO, a socket or a block device
-// is refused at once, since waiting for the other end of a FIFO would hang
-// the program with no key to end the wait.
+// A file is a regular file, a block device, or one of the character devices
+// that never wait (a DOS device such as NUL, or a full disk's stand-in
+// /dev/full); a FIFO, a socket, a terminal and every other character device
+// is refused at once, since waiting for the other end of a FIFO or for a key
+// at a terminal would hang the program with no key to end the wait, and
+// bytes written to a terminal would reach it past the program's screen.
 #include "pc/dos_file.h"
 
 #include "pc/crit_hook.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 constexpr size_t stream_buffer = 64 * 1024;
@@ -98,6 +101,18 @@ int stream_close(void* cookie) {
     return rc;
 }
 
+// The kernel's memory devices that answer at once, whoever asks: /dev/null,
+// /dev/zero, /dev/full, /dev/random and /dev/urandom. Every other character
+// device may wait (a terminal, a pseudo-terminal's master, the kernel log, a
+// serial line) or is no file to read or write bytes of (memory, ports).
+bool never_waits(dev_t device) {
+    if (major(device) != 1) return false;
+    switch (minor(device)) {
+    case 3: case 5: case 7: case 8: case 9: return true;
+    default: return false;
+    }
+}
+
 bool parse_mode(const char* mode, int& flags, bool& text) {
     if (mode == nullptr) return false;
     switch (mode[0]) {
@@ -135,12 +150,14 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     // opened for writing with nobody reading fails with ENXIO; every other
     // kind of file that is refused fails with it too, so the message is the
     // same whichever end is open.
-    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    // A terminal opened here never becomes the program's controlling one.
+    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0) err = errno;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) err = ENXIO;
+    else if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) && !(S_ISCHR(st.st_mode) && never_waits(st.st_rdev)))
+        err = ENXIO;
     // The bytes then move as they always do, waiting when a device makes them.
     else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
     if (err != 0) {

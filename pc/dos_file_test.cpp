@@ -17,7 +17,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace fs = std::filesystem;
 
@@ -261,6 +263,80 @@ TEST_F(DosFileTest, AFifoIsRefusedAtOnce) {
         if (held >= 0) close(held);
     }
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+// The devices of the host: those that answer at once open, for reading and
+// for writing; a terminal and every device that could wait, or would take
+// the bytes past the program's screen, is refused at the open, before a
+// byte moves.
+TEST_F(DosFileTest, OnlyDevicesThatNeverWaitOpen) {
+    struct Case {
+        const char* name; // under /dev
+        bool opens;
+    };
+    const Case cases[] = {
+        {"null", true},     {"zero", true},   {"full", true},    {"urandom", true}, {"random", true},
+        {"tty", false},     {"ptmx", false},  {"console", false}, {"tty0", false},  {"kmsg", false},
+        {"mem", false},     {"ttyS0", false},
+    };
+    setenv("DRIVE_E", "/dev", 1);
+    for (const Case& c : cases) {
+        if (!fs::exists(fs::path("/dev") / c.name)) continue;
+        for (const char* mode : {"rb", "ab", "wt"}) {
+            SCOPED_TRACE(std::string("/dev/") + c.name + ", " + mode);
+            errno = 0;
+            DosFile* f = dos_fopen((std::string("E:") + c.name).c_str(), mode);
+            const int error = errno;
+            EXPECT_EQ(f != nullptr, c.opens) << std::strerror(error);
+            if (f != nullptr) {
+                dos_fclose(f);
+            } else if (!c.opens && error != ENOENT && error != EACCES && error != EPERM) {
+                EXPECT_STREQ(std::strerror(error), "No such device or address");
+            }
+        }
+    }
+}
+
+// A pseudo-terminal's far end, where a read waits for a key and a write goes
+// to the screen: refused, and nothing reaches it.
+TEST_F(DosFileTest, ATerminalIsRefusedAndGetsNoByte) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const fs::path terminal = ptsname(master);
+    setenv("DRIVE_E", terminal.parent_path().c_str(), 1);
+    const std::string name = "E:" + terminal.filename().string();
+    for (const char* mode : {"rb", "ab", "wb", "wt"}) {
+        SCOPED_TRACE(mode);
+        DosFile* f = dos_fopen(name.c_str(), mode);
+        const int error = errno;
+        EXPECT_EQ(f, nullptr);
+        if (f != nullptr) {
+            dos_fputc('\033', f);
+            dos_fclose(f);
+        }
+        EXPECT_STREQ(std::strerror(error), "No such device or address");
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char got[16];
+    EXPECT_LE(read(master, got, sizeof got), 0) << "bytes reached the terminal";
+    close(master);
+}
+
+// A block device answers at once too: it opens.
+TEST_F(DosFileTest, ABlockDeviceOpens) {
+    std::string found;
+    for (const auto& e : fs::directory_iterator("/dev"))
+        if (e.is_block_file()) {
+            found = e.path().filename().string();
+            break;
+        }
+    if (found.empty() || found.size() > 8) GTEST_SKIP() << "no block device with a DOS name here";
+    setenv("DRIVE_E", "/dev", 1);
+    DosFile* f = dos_fopen(("E:" + found).c_str(), "rb");
+    ASSERT_NE(f, nullptr) << found << ": " << std::strerror(errno);
+    EXPECT_EQ(dos_fclose(f), 0);
 }
 
 TEST_F(DosFileTest, IoErrorAsksTheHandlerAndRetryRepeatsTheTransfer) {

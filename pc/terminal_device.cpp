@@ -5,19 +5,20 @@
 // terminal already shows keeps the traffic to the cells that changed. Disk
 // data is shown as glyphs only, so no byte of it can reach the terminal as a
 // control code. The terminal is given back on every way out: destruction,
-// exit, and the signals that end a process.
+// exit, and (through pc/terminal_signals) the signals that end a process.
 #include "pc/terminal_device.h"
 
 #include "pc/cp437.h"
 #include "pc/terminal_keys.h"
+#include "pc/terminal_signals.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <curses.h>
 #include <langinfo.h>
@@ -27,6 +28,7 @@
 #undef lines
 #undef tone
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,52 +45,7 @@ constexpr short pc_to_curses[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 short terminal_colour(int pc) { return static_cast<short>(pc_to_curses[pc & 7] + (pc & 8)); }
 
-// What a signal that ends the process needs to put the terminal back,
-// prepared beforehand so the handler only calls write and tcsetattr.
 TerminalDevice* live_device = nullptr;
-char exit_sequence[512];
-size_t exit_sequence_len = 0;
-int out_fd = -1, in_fd = -1;
-struct termios saved_modes;
-bool have_saved_modes = false;
-struct sigaction previous_actions[NSIG];
-bool installed[NSIG];
-struct sigaction previous_xfsz;
-bool xfsz_ignored = false;
-// A stack of its own for the handler, so a stack that ran over still gets
-// the terminal back.
-alignas(16) char handler_stack[64 * 1024];
-bool own_handler_stack = false;
-
-// Every signal whose default action ends the process; the ones that stop it
-// or do nothing are left alone. SIGKILL cannot be caught.
-bool ends_the_process(int sig) {
-    switch (sig) {
-    case SIGKILL: case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU:
-    case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH: case SIGXFSZ:
-        return false;
-    default:
-        return true;
-    }
-}
-
-// A fault of the processor comes back when the faulting instruction runs
-// again; the others have to be sent once more.
-bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
-
-extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
-    if (out_fd >= 0 && exit_sequence_len > 0) {
-        ssize_t n = write(out_fd, exit_sequence, exit_sequence_len);
-        (void)n;
-    }
-    if (have_saved_modes) tcsetattr(in_fd, TCSANOW, &saved_modes);
-    // The process ends by the same signal, as it would have without us, so
-    // the shell sees which one; the handler found at start (the default
-    // action, or a sanitizer's report) takes it from here.
-    sigaction(sig, &previous_actions[sig], nullptr);
-    if (is_fault(sig) && info != nullptr && info->si_code > 0) return;
-    raise(sig); // delivered once the handler returns
-}
 
 void restore_at_exit() {
     if (live_device != nullptr) live_device->restore();
@@ -97,51 +54,7 @@ void restore_at_exit() {
 void add_exit_string(const char* cap) {
     char* s = tigetstr(cap);
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-    size_t n = strlen(s);
-    if (exit_sequence_len + n > sizeof exit_sequence) return;
-    memcpy(exit_sequence + exit_sequence_len, s, n);
-    exit_sequence_len += n;
-}
-
-void install_signal_handlers() {
-    stack_t old {};
-    if (sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE)) {
-        stack_t mine {};
-        mine.ss_sp = handler_stack;
-        mine.ss_size = sizeof handler_stack;
-        own_handler_stack = sigaltstack(&mine, nullptr) == 0;
-    }
-    struct sigaction act {};
-    act.sa_sigaction = on_fatal_signal;
-    act.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigfillset(&act.sa_mask);
-    for (int sig = 1; sig < NSIG; sig++) {
-        installed[sig] = false;
-        if (!ends_the_process(sig)) continue;
-        if (sigaction(sig, nullptr, &previous_actions[sig]) != 0) continue; // reserved by the C library
-        if (!(previous_actions[sig].sa_flags & SA_SIGINFO) && previous_actions[sig].sa_handler == SIG_IGN)
-            continue; // started under nohup, say
-        installed[sig] = sigaction(sig, &act, nullptr) == 0;
-    }
-    // A file grown past the size limit fails its write with EFBIG, which the
-    // file tools report, instead of ending the program.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    xfsz_ignored = sigaction(SIGXFSZ, &ignore, &previous_xfsz) == 0;
-}
-
-void remove_signal_handlers() {
-    for (int sig = 1; sig < NSIG; sig++)
-        if (installed[sig]) sigaction(sig, &previous_actions[sig], nullptr);
-    if (xfsz_ignored) sigaction(SIGXFSZ, &previous_xfsz, nullptr);
-    xfsz_ignored = false;
-    if (own_handler_stack) {
-        stack_t off {};
-        off.ss_flags = SS_DISABLE;
-        sigaltstack(&off, nullptr);
-        own_handler_stack = false;
-    }
+    terminal_signals_add_exit(s);
 }
 
 // Whether the terminal that TERM names can be used at all: it must be known
@@ -156,6 +69,17 @@ bool terminal_type_usable(int fd) {
     return usable;
 }
 
+// Whether the address space has room for what curses sets up (about 1.5 MB
+// for a terminal's description and its screens), with some to spare. Only
+// the room is asked for: nothing is touched, and it is given back at once.
+bool room_for_curses() {
+    constexpr size_t room = 4u << 20;
+    void* p = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    munmap(p, room);
+    return true;
+}
+
 } // namespace
 
 bool TerminalDevice::terminal_available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -166,20 +90,29 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
     if (live_device != nullptr) throw TerminalError("the terminal is already in use");
     setlocale(LC_CTYPE, "");
     utf8_ = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    in_fd = fileno(in);
-    out_fd = fileno(out);
-    out_fd_ = out_fd;
+    const int in_fd = fileno(in);
+    out_fd_ = fileno(out);
     const char* term = getenv("TERM");
     const std::string refused = std::string("cannot use the terminal type ") + (term && *term ? term : "(none)");
-    if (!terminal_type_usable(out_fd)) throw TerminalError(refused);
-    have_saved_modes = tcgetattr(in_fd, &saved_modes) == 0;
+    // Curses ends the process itself, with a message of its own, when memory
+    // runs out while it reads the terminal's description; so the room it
+    // needs is made sure of first. Where it fails anyway, the system's error
+    // tells a terminal type it cannot use from memory that ran out.
+    if (!room_for_curses()) throw std::bad_alloc();
+    errno = 0;
+    if (!terminal_type_usable(out_fd_)) {
+        if (errno == ENOMEM) throw std::bad_alloc();
+        throw TerminalError(refused);
+    }
     // Ours before curses starts: it then leaves the signals to us instead of
     // putting in handlers of its own that end the process with status 1.
-    install_signal_handlers();
+    terminal_signals_install(in_fd, out_fd_);
 
+    errno = 0;
     screen_ = newterm(nullptr, out, in);
     if (screen_ == nullptr) {
-        remove_signal_handlers();
+        terminal_signals_remove();
+        if (errno == ENOMEM) throw std::bad_alloc();
         throw TerminalError(refused);
     }
     set_term(screen_);
@@ -198,6 +131,9 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
         keys_.add_sequence(seq + 1, key_capabilities[i].key);
     }
 
+    // The mark of a colour on a terminal without colours: underline where it
+    // has one, else bold.
+    colour_mark_ = (termattrs() & A_UNDERLINE) != 0 ? A_UNDERLINE : A_BOLD;
     if (has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 256) colours_ = 16;
         else if (COLORS >= 8 && COLOR_PAIRS >= 64) colours_ = 8;
@@ -212,7 +148,6 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
             }
     }
 
-    exit_sequence_len = 0;
     add_exit_string("sgr0");
     add_exit_string("cnorm");
     add_exit_string("rmkx");
@@ -226,11 +161,9 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
 
 TerminalDevice::~TerminalDevice() {
     restore();
-    remove_signal_handlers();
+    terminal_signals_remove();
     delscreen(screen_);
     live_device = nullptr;
-    out_fd = -1;
-    have_saved_modes = false;
 }
 
 void TerminalDevice::restore() {
@@ -283,8 +216,14 @@ void TerminalDevice::put_cell(int row, int col, uint8_t ch, uint8_t attr) {
         pair = pair_base_ + (bg & 7) * 8 + (fg & 7);
         if (fg & 8) a |= A_BOLD; // a bright foreground the terminal cannot colour
     } else {
+        // Without colours: a background other than black is reverse video,
+        // a bright foreground bold, and a foreground in a colour (neither
+        // grey nor black) underlined, so that the page's blue square, red
+        // bullet and green minus differ from the data bytes of the same
+        // shape, and a highlight from the window around it.
         if (bg & 7) a |= A_REVERSE;
         if (fg & 8) a |= A_BOLD;
+        if ((fg & 7) != 0 && (fg & 7) != 7) a |= colour_mark_;
     }
     if (colours_ != 0 && pair == 0) {
         // Out of pairs for black on black: a blank, or dim grey for dark grey.
@@ -378,9 +317,7 @@ bool TerminalDevice::next_char(int timeout_ms, int* code) {
         // A read that keeps failing at once is a terminal that has gone away.
         if (++failures > 100) {
             restore();
-            signal(SIGHUP, SIG_DFL);
-            raise(SIGHUP);
-            _exit(128 + SIGHUP);
+            terminal_signals_hang_up();
         }
     }
 }

@@ -21,7 +21,8 @@ class TerminalDevice : public ConsoleDevice {
     // screen) until destroyed. The terminal type comes from TERM, the
     // character set from the locale (LC_CTYPE is set from the environment
     // here). Throws TerminalError, naming the type, when it is unknown or
-    // cannot place the cursor; nothing has been sent then. While the device
+    // cannot place the cursor, and std::bad_alloc when memory ran out;
+    // nothing has been sent then. While the device
     // lives, a signal that ends the process gives the terminal back first,
     // and a write past the file size limit fails with EFBIG instead of
     // ending the process. One device at a time.
@@ -61,6 +62,7 @@ class TerminalDevice : public ConsoleDevice {
     bool utf8_ = false;
     int colours_ = 0;   // 16, 8 or 0 (monochrome)
     int pair_base_ = 0; // colour pair of black on black
+    unsigned colour_mark_ = 0; // without colours, what marks a coloured foreground
     bool ended_ = false;
     bool have_picture_ = false;
     bool message_shown_ = false;

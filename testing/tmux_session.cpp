@@ -72,6 +72,8 @@ TmuxSession::~TmuxSession() {
     std::remove(status_file_.c_str());
 }
 
+void TmuxSession::close_terminal() { tmux("kill-server"); }
+
 std::string TmuxSession::tmux(const std::string& args) const {
     return run_capture("tmux -L " + socket_ + " " + args + " 2>/dev/null");
 }

@@ -35,6 +35,9 @@ class TmuxSession : public ScreenDriver {
     bool wait_exit(int timeout_ms = 5000) const;
     // The exit status of the command, once it has ended (-1 if unknown).
     int exit_status() const;
+    // Closes the terminal, as a terminal window is closed: the program's
+    // terminal hangs up. The pane is gone then.
+    void close_terminal();
     // A tmux format expanded for the pane ("#{alternate_on}", "#{pane_pid}").
     std::string format(const std::string& fmt) const;
 

@@ -9,14 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -171,6 +178,81 @@ TEST_P(TerminalSignal, TerminalGivenBackAndTheShellSeesTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGUSR1, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
+// A signal that comes during a save, or a terminal that closes, waits until
+// the save and its sync are done: the image then holds the new bytes only,
+// and the program still ends by that signal, the terminal given back.
+class TerminalSignalDuringSave : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    const int sig = GetParam();
+    constexpr size_t size = 64000000;
+    const TempDir disk_dir("trelvox-e2e-save-disk");
+    const TempDir work_dir("trelvox-e2e-save-work");
+    const std::string image = disk_dir.path_of("disk.img");
+    std::ofstream(image, std::ios::binary) << std::string(size, 'O');
+    std::ofstream(work_dir.path_of("BIN_FILE"), std::ios::binary) << std::string(size, 'N');
+    TmuxSession pane("sh -c \"cd " + work_dir.path + " && exec " + binary + " A 0 64000000\"",
+                     xterm_env + " DRIVE_A=" + image);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("OOOOOOOOOOOOOOOO", 30000)) << pane.capture_text();
+    // The whole file read over the buffer, then saved.
+    pane.send("r", true);
+    ASSERT_TRUE(pane.wait_for("F2 : Change directory")) << pane.capture_text();
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_for("Enter length of file to load")) << pane.capture_text();
+    pane.send("64000000", true);
+    pane.send("Enter");
+    ASSERT_TRUE(pane.wait_gone("Read bit", 30000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("NNNNNNNNNNNNNNNN")) << pane.capture_text();
+    const pid_t pid = program_pid(pane);
+    ASSERT_GT(pid, 0);
+    const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    pane.send("w", true);
+    // The save goes from the range's start: its first byte new is the save
+    // under way; the signal comes 5 ms later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char first = 'O';
+    while (first != 'N' && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(pread(fd, &first, 1, 0), 1);
+        if (first != 'N') std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    close(fd);
+    ASSERT_EQ(first, 'N') << pane.capture_text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (sig == 0) {
+        // The terminal closed: the program is gone once the save is done
+        // (no shell is left to see how it ended).
+        pane.close_terminal();
+        const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto gone = [pid] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+        };
+        while (!gone() && std::chrono::steady_clock::now() < gone_by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(gone()) << "the program goes on without its terminal";
+    } else {
+        ASSERT_EQ(kill(pid, sig), 0);
+        ASSERT_TRUE(pane.wait_exit(30000)) << pane.capture_text();
+        EXPECT_EQ(pane.exit_status(), 128 + sig);
+        EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    }
+    const std::string saved = read_all(image);
+    ASSERT_EQ(saved.size(), size);
+    const size_t old_at = saved.find_first_not_of('N');
+    EXPECT_EQ(old_at, std::string::npos) << "old bytes from " << old_at << ", "
+                                         << std::count(saved.begin(), saved.end(), 'O') << " of them";
+}
+
+// 0: the terminal closed.
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalDuringSave, testing::Values(SIGTERM, SIGHUP, SIGINT, 0),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("Closed") : std::string(sigabbrev_np(info.param));
+                         });
+
 TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     Scratch s;
@@ -194,6 +276,151 @@ TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
     // The program goes on.
     pane.send("End");
     ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
+    quit_trelvox(pane);
+}
+
+// The program in an 80 x 25 pseudo-terminal of its own, its address space
+// limited to limit bytes: what it wrote before it ended, or up to the start
+// of its screen, where it is ended; *status is its exit status then, or -1.
+std::string run_limited(rlim_t limit, int* status) {
+    int master = -1;
+    struct winsize ws {25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return "no pty";
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        const struct rlimit lim {limit, limit};
+        setrlimit(RLIMIT_AS, &lim);
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool started = false;
+    while (!started && std::chrono::steady_clock::now() < deadline) {
+        struct pollfd p {master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break; // the program has ended
+        out.append(buf, static_cast<size_t>(n));
+        started = out.find("\033[?1049h") != std::string::npos;
+    }
+    if (started) kill(pid, SIGKILL);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    close(master);
+    *status = started || !WIFEXITED(wstatus) ? -1 : WEXITSTATUS(wstatus);
+    return started ? "started" : out;
+}
+
+// Memory that runs out at start-up is reported as such, wherever it ran
+// out: the edit buffer, or curses setting up the terminal, which needs a
+// little more than the buffer and fails in a narrow band of limits above it.
+TEST(TerminalEndToEnd, SmallAddressSpaceSaysOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
+    if (!have_binary()) GTEST_SKIP() << "needs the trelvox binary";
+    int started = 0;
+    for (rlim_t limit = rlim_t{64} << 20; limit < rlim_t{76} << 20; limit += rlim_t{64} << 10) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        int status = 0;
+        const std::string said = run_limited(limit, &status);
+        if (said == "started") {
+            started++;
+            continue;
+        }
+        EXPECT_EQ(said, "Out of memory");
+        EXPECT_EQ(status, 1);
+    }
+    EXPECT_GT(started, 0) << "the program never started under the largest limits";
+}
+
+// A captured row (capture-pane -e) as its cells: each glyph with the
+// attributes it was drawn in, "b" bold, "u" underline, "r" reverse.
+std::vector<std::pair<std::string, std::string>> row_cells(const std::string& row) {
+    std::vector<std::pair<std::string, std::string>> cells;
+    bool bold = false, under = false, rev = false;
+    for (size_t i = 0; i < row.size();) {
+        if (row[i] == '\033' && i + 1 < row.size() && row[i + 1] == '[') {
+            size_t end = row.find_first_of("ABCDEFGHJKSTfmhlr", i + 2);
+            if (end == std::string::npos) break;
+            if (row[end] == 'm') {
+                std::istringstream params(row.substr(i + 2, end - i - 2));
+                std::string p;
+                bool any = false;
+                while (std::getline(params, p, ';')) {
+                    any = true;
+                    const int n = p.empty() ? 0 : std::stoi(p);
+                    if (n == 0) bold = under = rev = false;
+                    else if (n == 1) bold = true;
+                    else if (n == 4) under = true;
+                    else if (n == 7) rev = true;
+                    else if (n == 22) bold = false;
+                    else if (n == 24) under = false;
+                    else if (n == 27) rev = false;
+                }
+                if (!any) bold = under = rev = false;
+            }
+            i = end + 1;
+            continue;
+        }
+        size_t len = 1;
+        const auto lead = static_cast<unsigned char>(row[i]);
+        if (lead >= 0xF0) len = 4;
+        else if (lead >= 0xE0) len = 3;
+        else if (lead >= 0xC0) len = 2;
+        std::string attrs = std::string(bold ? "b" : "") + (under ? "u" : "") + (rev ? "r" : "");
+        cells.emplace_back(row.substr(i, len), attrs);
+        i += len;
+    }
+    return cells;
+}
+
+// A terminal without colours: the page's byte 0, byte 255 and the cells past
+// the data are told from data bytes of the same shape by an attribute the
+// terminal has; a window is in reverse video.
+TEST(TerminalEndToEnd, WithoutColoursTheMarkedCellsDifferFromData) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    const TempDir dir("trelvox-e2e-mono");
+    const std::string image = dir.path_of("disk.img");
+    // Data: '-', byte 0, byte 255, then the bytes of the same shapes (254, 7);
+    // twelve bytes, so the row goes on with the filler.
+    std::string bytes(512, '\0');
+    bytes.replace(0, 11, std::string("A-B\0C\xff" "D\xfe" "E\x07" "F", 11));
+    std::ofstream(image, std::ios::binary) << bytes;
+    TmuxSession pane(binary + " A 0 12", "LANG=C.UTF-8 TERM=vt100 DRIVE_A=" + image);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("A-B")) << pane.capture_text();
+    std::istringstream rows(pane.capture_escapes());
+    std::string first;
+    std::getline(rows, first);
+    const auto cells = row_cells(first);
+    ASSERT_GE(cells.size(), 14u) << first;
+    struct Pair {
+        size_t data, marked; // the data byte and the marked cell of its shape
+    };
+    for (Pair p : {Pair{1, 12}, Pair{7, 3}, Pair{9, 5}, Pair{7, 11}}) {
+        SCOPED_TRACE("cells " + std::to_string(p.data) + " and " + std::to_string(p.marked));
+        EXPECT_EQ(cells[p.data].first, cells[p.marked].first) << "the same shape";
+        EXPECT_EQ(cells[p.data].second, "");
+        EXPECT_NE(cells[p.marked].second, "");
+        EXPECT_EQ(cells[p.marked].second.find('r'), std::string::npos) << "not a window's reverse";
+    }
+    // The status screen's window: its text in reverse video.
+    pane.send("h", true);
+    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
+    std::istringstream screen(pane.capture_escapes());
+    std::string text_row;
+    for (std::string row; std::getline(screen, row);)
+        if (row.find("Press") != std::string::npos) text_row = row;
+    std::string reversed;
+    for (const auto& c : row_cells(text_row))
+        if (c.second.find('r') != std::string::npos) reversed += c.first;
+    EXPECT_NE(reversed.find("Press H for more help"), std::string::npos) << text_row;
+    pane.send("Escape");
     quit_trelvox(pane);
 }
 
