@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,8 +108,13 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive) {
         image.fd = open(drive.path.c_str(), flags);
     } while (image.fd < 0 && errno == EINTR);
     if (image.fd < 0) return false;
+    // trelvox's saves take the same lock; one of them may be under way.
+    int locked;
+    do {
+        locked = flock(image.fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
     int64_t bytes = 0;
-    bool found = size_of(image.fd, bytes);
+    bool found = locked == 0 && size_of(image.fd, bytes);
     image.volume_sectors = bytes / sector_size;
     if (found && drive.partition != 0) found = find_partition(image, drive.partition);
     if (!found) {

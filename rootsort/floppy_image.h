@@ -35,7 +35,9 @@ struct FloppyImage {
 };
 
 // Opens the drive for reading and writing; a block device is opened
-// exclusively, which the kernel refuses while it is mounted. With a partition
+// exclusively, which the kernel refuses while it is mounted. Then takes the
+// advisory lock that trelvox's saves take (flock, LOCK_EX), waiting while
+// another program holds it; it is held until image_close. With a partition
 // the MBR is read to find where the volume starts and how long it is; the
 // volume ends where the partition or the file or device ends, whichever
 // comes first. false when any of it fails.

@@ -23,7 +23,6 @@ class RootsortFaults : public testing::Test {
     void SetUp() override {
         ASSERT_FALSE(dir.path.empty());
         image = dir.path + "/a.img";
-        write_file(dir.path + "/mounts", Bytes());
     }
     void TearDown() override { fault_reset(); }
 
@@ -32,8 +31,7 @@ class RootsortFaults : public testing::Test {
         RootsortSetup setup;
         setup.drive.path = drive;
         setup.drive.partition = drive_partition;
-        setup.mounts.mounts_file = dir.path + "/mounts";
-        setup.mounts.sys_block_dir = dir.path + "/no-sys";
+        setup.mounts = empty_tables(dir.path);
         setup.trace = trace;
         return rootsort_pass(setup);
     }

@@ -10,13 +10,20 @@
 #include "root_dir.h"
 
 #include <cstdint>
+#include <sys/stat.h>
 
 int rootsort_pass(const RootsortSetup& setup) {
-    if (is_mounted(setup.drive.path, setup.mounts)) return rootsort_failed;
-
     FloppyImage image;
     image.trace = setup.trace;
     if (!image_open(image, setup.drive)) return rootsort_failed;
+    // What was opened is checked, whatever name led to it.
+    struct stat st;
+    if (fstat(image.fd, &st) != 0 ||
+        is_mounted(st, image.volume_offset,
+                   image.volume_offset + image.volume_sectors * sector_size, setup.mounts)) {
+        image_close(image);
+        return rootsort_failed;
+    }
 
     uint8_t boot[sector_size];
     uint8_t dir[root_bytes];

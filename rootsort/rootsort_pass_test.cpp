@@ -34,11 +34,9 @@ protected:
     }
     // The pass in-process, with an empty mount table of the test's own.
     RootsortSetup pass_setup(ImageTrace* trace = nullptr) {
-        write_file(root + "/mounts", Bytes());
         RootsortSetup setup;
         setup.drive.path = image;
-        setup.mounts.mounts_file = root + "/mounts";
-        setup.mounts.sys_block_dir = root + "/no-sys";
+        setup.mounts = empty_tables(root);
         setup.trace = trace;
         return setup;
     }
@@ -192,11 +190,11 @@ TEST_F(RootsortRun, AnImageCutShortInsideTheDirectoryIsLeftAlone) {
 TEST_F(RootsortRun, AMountedImageIsLeftAlone) {
     Bytes before = floppy_image({b_txt, deleted, a_txt});
     write_file(image, before);
-    std::string line = fs::canonical(image).string() + " /mnt fuse rw 0 0\n";
-    write_file(root + "/mounts", Bytes(line.begin(), line.end()));
     RootsortSetup setup;
     setup.drive.path = image;
-    setup.mounts.mounts_file = root + "/mounts";
+    setup.mounts = empty_tables(root);
+    std::string line = "90 30 0:77 / /mnt rw - fuse " + fs::canonical(image).string() + " rw\n";
+    write_file(root + "/proc/self/mountinfo", Bytes(line.begin(), line.end()));
     EXPECT_EQ(rootsort_pass(setup), rootsort_failed);
     EXPECT_TRUE(read_file(image) == before);
 }

@@ -110,6 +110,17 @@ inline Bytes read_file(const std::string& path) {
     return bytes;
 }
 
+// Mount tables of a test's own under `root`: no mounts, no block devices.
+inline MountTables empty_tables(const std::string& root) {
+    std::filesystem::create_directories(root + "/proc/self");
+    std::filesystem::create_directories(root + "/sys/block");
+    write_file(root + "/proc/self/mountinfo", Bytes());
+    MountTables tables;
+    tables.proc_dir = root + "/proc";
+    tables.sys_dir = root + "/sys";
+    return tables;
+}
+
 // A fresh directory of its own for one test, which the test removes.
 inline std::string temp_dir() { return make_temp_dir("rootsort"); }
 
