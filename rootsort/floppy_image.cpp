@@ -7,6 +7,7 @@
 // sector outside it is written.
 #include "floppy_image.h"
 
+#include "pc/drive_value.h"
 #include "pc/fault.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool fail_with(int error) {
     errno = error;
@@ -66,12 +62,12 @@ bool size_of(int fd, int64_t& bytes) {
 bool find_partition(FloppyImage& image, int n) {
     uint8_t mbr[sector_size];
     if (!read_at(image, 0, sector_size, mbr)) return false;
-    if (mbr[510] != 0x55 || mbr[511] != 0xAA) return false;
-    const uint8_t* entry = mbr + 446 + 16 * (n - 1);
-    if (entry[4] == 0) return false; // an unused slot
-    const int64_t first = le32(entry + 8);
-    image.volume_offset = first * sector_size;
-    image.volume_sectors = std::clamp<int64_t>(image.volume_sectors - first, 0, le32(entry + 12));
+    uint64_t first = 0, count = 0;
+    if (!mbr_partition(mbr, n, first, count)) return fail_with(ENXIO);
+    image.volume_offset = static_cast<int64_t>(first) * sector_size;
+    image.volume_sectors =
+        std::clamp<int64_t>(image.volume_sectors - static_cast<int64_t>(first), 0,
+                            static_cast<int64_t>(count));
     return true;
 }
 
@@ -79,15 +75,10 @@ bool find_partition(FloppyImage& image, int n) {
 
 FloppyDrive drive_a() {
     FloppyDrive drive;
-    const char* value = std::getenv("DRIVE_A");
-    drive.path = value != nullptr && *value != '\0' ? value : "/dev/fd0";
-    // A trailing @1 to @4 names a primary partition; any other @ is part of the name.
-    size_t at = drive.path.rfind('@');
-    if (at != std::string::npos && at + 2 == drive.path.size() && drive.path[at + 1] >= '1' &&
-        drive.path[at + 1] <= '4') {
-        drive.partition = drive.path[at + 1] - '0';
-        drive.path.resize(at);
-    }
+    const char* value = drive_value(0, std::getenv("DRIVE_A"));
+    size_t path_length = 0;
+    drive.partition = drive_partition(value, path_length);
+    drive.path.assign(value, path_length);
     return drive;
 }
 

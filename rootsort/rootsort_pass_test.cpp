@@ -251,6 +251,30 @@ TEST_F(RootsortRun, SortsTheFloppyInsideAPartition) {
     EXPECT_TRUE(read_file(image) == after);
 }
 
+// An MBR entry that holds no partition is read as trelvox reads it: an
+// unused slot (type 0) and an entry of no sectors are no partition at all,
+// and nothing but the master boot sector is read.
+TEST_F(RootsortRun, AnEmptyPartitionEntryIsNoPartition) {
+    const int64_t start = 63;
+    Bytes img = disk_with_floppy(start);
+    put_partition(img.data(), 1, start, floppy_sectors);
+    put_partition(img.data(), 2, start, 0);     // a type, no sectors
+    img[446 + 16 * 2 + 4] = 0;                  // entry 3: sectors, no type
+    put_partition(img.data(), 3, start, floppy_sectors);
+    img[446 + 16 * 2 + 4] = 0;
+    write_file(image, img);
+    for (int partition : {2, 3}) {
+        ImageTrace trace;
+        RootsortSetup setup = pass_setup(&trace);
+        setup.drive.partition = partition;
+        EXPECT_EQ(rootsort_pass(setup), rootsort_failed) << partition;
+        ASSERT_EQ(trace.reads.size(), 1u) << partition;
+        EXPECT_EQ(trace.reads[0].offset, 0) << partition;
+        EXPECT_TRUE(trace.writes.empty()) << partition;
+    }
+    EXPECT_TRUE(read_file(image) == img);
+}
+
 // A boot sector of the 1.44 MB layout on a volume that cannot hold its 2880
 // sectors: the directory's sectors would reach past the volume's end, into
 // the next partition or off the image. Nothing is written.
