@@ -39,11 +39,12 @@ function(dos_program name)
     COMMENT "Writing ${name}.COM")
 endfunction()
 
-# rootsort: its own room for the directory, and DOS's absolute disk calls
-# for drive A:.
+# rootsort: the pass and its rooms for the directory and the boot sector, as
+# on Linux, over DOS's absolute disk calls for drive A:.
 dos_program(ROOTSORT
   rootsort/dos/main.cpp
   rootsort/dos/floppy_sectors.cpp
+  rootsort/rootsort_pass.cpp
   rootsort/root_dir.cpp
   rootsort/boot_sector.cpp)
 target_include_directories(ROOTSORT PRIVATE ${CMAKE_SOURCE_DIR}/rootsort)

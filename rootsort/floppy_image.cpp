@@ -139,6 +139,10 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
         if (n >= 0) errno = EIO;
         return false;
     }
+    return true;
+}
+
+bool image_sync(FloppyImage& image) {
     if (image.trace != nullptr) ++image.trace->syncs;
     if (int error = fault_check(FaultOp::sync)) return fail_with(error);
     return fsync(image.fd) == 0;
@@ -152,3 +156,32 @@ bool image_close(FloppyImage& image) {
     if (error != 0) return fail_with(error);
     return rc == 0;
 }
+
+bool disk_open(FloppyDisk& disk) {
+    disk.image.trace = disk.trace;
+    if (!image_open(disk.image, disk.drive)) return false;
+    // What was opened is checked, whatever name led to it.
+    struct stat st;
+    const int64_t first = disk.image.volume_offset;
+    if (fstat(disk.image.fd, &st) == 0 &&
+        !is_mounted(st, first, first + disk.image.volume_sectors * sector_size, disk.mounts))
+        return true;
+    errno = EBUSY;
+    return false;
+}
+
+bool disk_read(FloppyDisk& disk, uint16_t first, uint16_t count, uint8_t* buf) {
+    return image_read(disk.image, first, count, buf);
+}
+
+bool disk_write(FloppyDisk& disk, uint16_t first, uint16_t count, const uint8_t* buf) {
+    return image_write(disk.image, first, count, buf);
+}
+
+bool disk_sync(FloppyDisk& disk) { return image_sync(disk.image); }
+
+uint32_t disk_sectors(FloppyDisk& disk) {
+    return static_cast<uint32_t>(std::min<int64_t>(disk.image.volume_sectors, UINT32_MAX));
+}
+
+bool disk_close(FloppyDisk& disk) { return image_close(disk.image); }

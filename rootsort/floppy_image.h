@@ -3,6 +3,8 @@
 // of an MBR at its start), read and written in whole 512-byte sectors.
 #pragma once
 #include "boot_sector.h"
+#include "floppy_disk.h"
+#include "mount_check.h"
 
 #include <cstdint>
 #include <string>
@@ -49,9 +51,23 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive);
 // Reads `count` sectors from logical sector `first`; false unless all of them came.
 bool image_read(FloppyImage& image, int32_t first, int32_t count, uint8_t* buf);
 
-// Writes `count` sectors at logical sector `first` in one write, then syncs
-// the data to the medium; false on a failed or short write or a failed sync.
+// Writes `count` sectors at logical sector `first` in one write; false on a
+// failed or short write.
 bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t* buf);
+
+// Syncs the data written to the medium (fsync); false when that fails.
+bool image_sync(FloppyImage& image);
 
 // false when the close reports an error (a late write failure).
 bool image_close(FloppyImage& image);
+
+// The disk of rootsort's pass on Linux (floppy_disk.h): the drive that
+// DRIVE_A names, opened and locked by image_open; disk_open then refuses it
+// when it is mounted (mount_check.h), whatever name reached it, by the
+// identity of what was opened and the bytes of its volume.
+struct FloppyDisk {
+    FloppyDrive drive;
+    MountTables mounts;
+    ImageTrace* trace = nullptr; // when set, records every transfer made
+    FloppyImage image;
+};

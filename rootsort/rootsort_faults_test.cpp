@@ -28,7 +28,7 @@ class RootsortFaults : public testing::Test {
 
     // The pass in-process under the fault plan as it stands.
     int run_pass(const std::string& drive, ImageTrace* trace = nullptr) {
-        RootsortSetup setup;
+        FloppyDisk setup;
         setup.drive.path = drive;
         setup.drive.partition = drive_partition;
         setup.mounts = empty_tables(dir.path);

@@ -33,14 +33,17 @@ protected:
         return run_rootsort(drive != nullptr ? drive : image.c_str(), root + "/out");
     }
     // The pass in-process, with an empty mount table of the test's own.
-    RootsortSetup pass_setup(ImageTrace* trace = nullptr) {
-        RootsortSetup setup;
+    FloppyDisk pass_setup(ImageTrace* trace = nullptr) {
+        FloppyDisk setup;
         setup.drive.path = image;
         setup.mounts = empty_tables(root);
         setup.trace = trace;
         return setup;
     }
-    int run_pass(ImageTrace* trace = nullptr) { return rootsort_pass(pass_setup(trace)); }
+    int run_pass(ImageTrace* trace = nullptr) {
+        FloppyDisk disk = pass_setup(trace);
+        return rootsort_pass(disk);
+    }
 
     std::string root, image;
 };
@@ -190,7 +193,7 @@ TEST_F(RootsortRun, AnImageCutShortInsideTheDirectoryIsLeftAlone) {
 TEST_F(RootsortRun, AMountedImageIsLeftAlone) {
     Bytes before = floppy_image({b_txt, deleted, a_txt});
     write_file(image, before);
-    RootsortSetup setup;
+    FloppyDisk setup;
     setup.drive.path = image;
     setup.mounts = empty_tables(root);
     std::string line = "90 30 0:77 / /mnt rw - fuse " + fs::canonical(image).string() + " rw\n";
@@ -265,7 +268,7 @@ TEST_F(RootsortRun, AnEmptyPartitionEntryIsNoPartition) {
     write_file(image, img);
     for (int partition : {2, 3}) {
         ImageTrace trace;
-        RootsortSetup setup = pass_setup(&trace);
+        FloppyDisk setup = pass_setup(&trace);
         setup.drive.partition = partition;
         EXPECT_EQ(rootsort_pass(setup), rootsort_failed) << partition;
         ASSERT_EQ(trace.reads.size(), 1u) << partition;

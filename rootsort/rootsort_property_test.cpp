@@ -70,7 +70,7 @@ TEST(RootsortProperty, RandomDirectoriesComeOutCompactedAndSorted) {
             f.write(reinterpret_cast<const char*>(img.data() + root_offset), root_bytes);
         }
 
-        RootsortSetup setup;
+        FloppyDisk setup;
         setup.drive.path = image;
         setup.mounts = mounts;
         ASSERT_EQ(rootsort_pass(setup), rootsort_ok) << "round " << round;

@@ -43,7 +43,7 @@ TEST(RootsortShared, AMountedPartitionIsLeftAloneWhateverNameReachesIt) {
     write_file(image, img);
     fs::create_hard_link(image, link);
     fs::create_symlink(image, symlink);
-    RootsortSetup setup;
+    FloppyDisk setup;
     setup.mounts = empty_tables(dir.path);
     const std::string loop = dir.path + "/sys/block/loop3";
     fs::create_directories(loop + "/loop");

@@ -136,7 +136,8 @@ TEST(Floors, RoomsNeedNoMoreThanTheDosRuntimeGives) {
             if (!file.ends_with("/main.cpp")) todo.push_back(file); // main.cpp is the Linux entry
     todo.push_back("pc/drive_value.cpp"); // both builds compile it
     for (const std::string& file : sources_in("rootsort"))
-        if (file.find("root_dir") != std::string::npos || file.find("boot_sector") != std::string::npos)
+        if (file.find("root_dir") != std::string::npos || file.find("boot_sector") != std::string::npos ||
+            file.find("rootsort_pass.cpp") != std::string::npos) // the pass of both builds
             todo.push_back(file);
     std::set<std::string> seen;
     while (!todo.empty()) {

@@ -155,7 +155,7 @@ inline RunOutcome run_rootsort(const char* drive_a, const std::string& out_file)
 }
 
 // The pass in-process, with all it writes to stdout and stderr.
-inline RunOutcome run_pass_caught(const RootsortSetup& setup) {
+inline RunOutcome run_pass_caught(FloppyDisk setup) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     RunOutcome run;
