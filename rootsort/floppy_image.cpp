@@ -8,7 +8,6 @@
 #include "floppy_image.h"
 
 #include "pc/drive_value.h"
-#include "pc/fault.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +21,11 @@
 
 namespace {
 
+// 0 to go on, or the errno the operation must fail with.
+int fault(const FloppyImage& image, FaultOp op) {
+    return image.faults != nullptr ? image.faults->check(op) : 0;
+}
+
 bool fail_with(int error) {
     errno = error;
     return false;
@@ -30,7 +34,7 @@ bool fail_with(int error) {
 // pread until all bytes came; a read past the end of the image comes up short.
 bool read_at(FloppyImage& image, int64_t offset, int64_t length, uint8_t* buf) {
     if (image.trace != nullptr) image.trace->reads.push_back({offset, length});
-    if (int error = fault_check(FaultOp::read)) return fail_with(error);
+    if (int error = fault(image, FaultOp::read)) return fail_with(error);
     int64_t done = 0;
     while (done < length) {
         ssize_t n = pread(image.fd, buf + done, static_cast<size_t>(length - done),
@@ -86,7 +90,7 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive) {
     image.fd = -1;
     image.volume_offset = 0;
     image.volume_sectors = 0;
-    if (int error = fault_check(FaultOp::open)) return fail_with(error);
+    if (int error = fault(image, FaultOp::open)) return fail_with(error);
     struct stat st;
     if (stat(drive.path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
@@ -130,7 +134,8 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
         image.trace->writes.push_back({offset, static_cast<int64_t>(length)});
     // A worn disk may take only part of a write.
     size_t asked = length;
-    if (int error = fault_check_write(asked)) return fail_with(error);
+    if (int error = image.faults != nullptr ? image.faults->check_write(asked) : 0)
+        return fail_with(error);
     ssize_t n;
     do {
         n = pwrite(image.fd, buf, asked, static_cast<off_t>(offset));
@@ -144,13 +149,13 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
 
 bool image_sync(FloppyImage& image) {
     if (image.trace != nullptr) ++image.trace->syncs;
-    if (int error = fault_check(FaultOp::sync)) return fail_with(error);
+    if (int error = fault(image, FaultOp::sync)) return fail_with(error);
     return fsync(image.fd) == 0;
 }
 
 bool image_close(FloppyImage& image) {
     if (image.fd < 0) return true;
-    const int error = fault_check(FaultOp::close);
+    const int error = fault(image, FaultOp::close);
     int rc = close(image.fd);
     image.fd = -1;
     if (error != 0) return fail_with(error);
@@ -159,6 +164,7 @@ bool image_close(FloppyImage& image) {
 
 bool disk_open(FloppyDisk& disk) {
     disk.image.trace = disk.trace;
+    disk.image.faults = disk.faults;
     if (!image_open(disk.image, disk.drive)) return false;
     // What was opened is checked, whatever name led to it.
     struct stat st;

@@ -5,6 +5,7 @@
 #include "boot_sector.h"
 #include "floppy_disk.h"
 #include "mount_check.h"
+#include "pc/fault.h"
 
 #include <cstdint>
 #include <string>
@@ -29,11 +30,20 @@ struct ImageTrace {
     int64_t bytes_read = 0; // bytes the reads delivered
 };
 
+// Where a test makes the image's operations fail: the fault plan's checks of
+// pc/fault.h, handed in by the test, so that the program itself carries
+// none of the plan.
+struct ImageFaults {
+    int (*check)(FaultOp op);
+    int (*check_write)(size_t& length);
+};
+
 struct FloppyImage {
     int fd = -1;
     int64_t volume_offset = 0;  // where logical sector 0 lies
     int64_t volume_sectors = 0; // the whole sectors the volume holds
     ImageTrace* trace = nullptr;
+    const ImageFaults* faults = nullptr; // none unless a test sets them
 };
 
 // Opens the drive for reading and writing; a block device is opened
@@ -44,8 +54,8 @@ struct FloppyImage {
 // volume ends where the partition or the file or device ends, whichever
 // comes first. false when any of it fails.
 //
-// Every open, read, write, sync and close is one operation of the fault plan
-// of pc/fault.h, so that tests can fail each in turn.
+// With faults set, every open, read, write, sync and close is one operation
+// of the fault plan, so that tests can fail each in turn.
 bool image_open(FloppyImage& image, const FloppyDrive& drive);
 
 // Reads `count` sectors from logical sector `first`; false unless all of them came.
@@ -69,5 +79,6 @@ struct FloppyDisk {
     FloppyDrive drive;
     MountTables mounts;
     ImageTrace* trace = nullptr; // when set, records every transfer made
+    const ImageFaults* faults = nullptr;
     FloppyImage image;
 };

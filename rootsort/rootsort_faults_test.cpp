@@ -33,6 +33,7 @@ class RootsortFaults : public testing::Test {
         setup.drive.partition = drive_partition;
         setup.mounts = empty_tables(dir.path);
         setup.trace = trace;
+        setup.faults = &plan_faults;
         return rootsort_pass(setup);
     }
 

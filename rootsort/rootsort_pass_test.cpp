@@ -38,6 +38,7 @@ protected:
         setup.drive.path = image;
         setup.mounts = empty_tables(root);
         setup.trace = trace;
+        setup.faults = &plan_faults;
         return setup;
     }
     int run_pass(ImageTrace* trace = nullptr) {

@@ -6,6 +6,7 @@
 #include "floppy_image.h"
 #include "root_dir.h"
 #include "rootsort_pass.h"
+#include "pc/fault.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,9 @@ inline Bytes read_file(const std::string& path) {
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
+
+// The image's operations under the fault plan of pc/fault.h.
+inline const ImageFaults plan_faults{fault_check, fault_check_write};
 
 // Mount tables of a test's own under `root`: no mounts, no block devices.
 inline MountTables empty_tables(const std::string& root) {
