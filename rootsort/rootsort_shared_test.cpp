@@ -87,49 +87,62 @@ std::string sh_output(const std::string& command) {
 // The host's own loop devices and mount: an ext2 file system (what this
 // kernel mounts) on an image whose first sector carries the 1.44 MB floppy's
 // parameter block, which ext2 leaves alone. Mounted through one loop
-// device, it is refused by its own name, a hard link, a symbolic link and a
-// second loop device; once unmounted, the same run sorts it.
+// device, it is refused by its own name, a hard link, a symbolic link, a
+// bind-mount path and a second loop device, each also as @1 of a partition
+// table that covers the whole image; once unmounted, the same run sorts it.
 TEST(RootsortHost, AnImageMountedThroughALoopDeviceIsFoundByIdentity) {
     if (geteuid() != 0 || find_tool("losetup").empty() || find_tool("mkfs.ext2").empty())
         GTEST_SKIP() << "needs root, losetup and mkfs.ext2";
     ScratchDir dir;
     const std::string image = dir.path + "/e.img", link = dir.path + "/link.img",
-                      symlink = dir.path + "/sym.img", mnt = dir.path + "/mnt";
+                      symlink = dir.path + "/sym.img", mnt = dir.path + "/mnt",
+                      bind = dir.path + "/bind";
     ASSERT_TRUE(sh(find_tool("mkfs.ext2") + " -q -F -b 1024 " + image + " 1440"));
     {
         Bytes img = read_file(image);
         Bytes floppy = floppy_image({});
         std::copy(floppy.begin(), floppy.begin() + sector_size, img.begin());
+        put_partition(img.data(), 1, 0, floppy_sectors);
         write_file(image, img);
     }
-    fs::create_hard_link(image, link);
-    fs::create_symlink(image, symlink);
+    fs::create_directory(dir.path + "/disk");
+    const std::string real = dir.path + "/disk/e.img";
+    fs::rename(image, real);
+    fs::create_hard_link(real, link);
+    fs::create_symlink(real, symlink);
     fs::create_directory(mnt);
+    fs::create_directory(bind);
     const std::string losetup = find_tool("losetup");
-    const std::string first = sh_output(losetup + " -f --show " + image + " 2>/dev/null");
+    const std::string first = sh_output(losetup + " -f --show " + real + " 2>/dev/null");
     if (first.empty()) GTEST_SKIP() << "no loop device free here";
     const std::string second = sh_output(losetup + " -f --show " + link + " 2>/dev/null");
     struct Cleanup {
-        std::string losetup, mnt, first, second;
-        bool mounted = false;
+        std::string losetup, mnt, bind, first, second;
+        bool mounted = false, bound = false;
         ~Cleanup() {
+            if (bound) sh("umount " + bind);
             if (mounted) sh("umount " + mnt);
             if (!second.empty()) sh(losetup + " -d " + second);
             sh(losetup + " -d " + first);
         }
-    } cleanup{losetup, mnt, first, second};
+    } cleanup{losetup, mnt, bind, first, second};
     if (second.empty()) GTEST_SKIP() << "no second loop device free here";
     if (!sh("mount -t ext2 -o ro " + first + " " + mnt)) GTEST_SKIP() << "mount of ext2 refused here";
     cleanup.mounted = true;
+    if (!sh("mount --bind " + dir.path + "/disk " + bind)) GTEST_SKIP() << "bind mount refused here";
+    cleanup.bound = true;
 
-    const Bytes before = read_file(image);
-    for (const std::string& name : {image, link, symlink, second}) {
-        EXPECT_EQ(run_rootsort(name.c_str(), dir.path + "/out").status, 255) << name;
-        EXPECT_TRUE(read_file(image) == before) << name;
+    const Bytes before = read_file(real);
+    for (const std::string& path : {real, link, symlink, bind + "/e.img", second}) {
+        for (const std::string& name : {path, path + "@1"}) {
+            EXPECT_EQ(run_rootsort(name.c_str(), dir.path + "/out").status, 255) << name;
+            EXPECT_TRUE(read_file(real) == before) << name;
+        }
     }
     ASSERT_TRUE(sh("umount " + mnt));
     cleanup.mounted = false;
-    EXPECT_EQ(run_rootsort(link.c_str(), dir.path + "/out").status, 0);
+    const std::string second_p1 = second + "@1";
+    EXPECT_EQ(run_rootsort(second_p1.c_str(), dir.path + "/out").status, 0); // written back
 }
 
 // Whether process pid waits for a lock (a "->" line of /proc/locks).
