@@ -203,6 +203,20 @@ TEST_F(RootsortRun, AMountedImageIsLeftAlone) {
     EXPECT_TRUE(read_file(image) == before);
 }
 
+// Without the mount table or the block devices nobody can tell whether the
+// disk is mounted: nothing is written.
+TEST_F(RootsortRun, AnImageThatCannotBeCheckedIsLeftAlone) {
+    const Bytes before = floppy_image({b_txt, deleted, a_txt});
+    write_file(image, before);
+    for (const char* missing : {"proc", "sys"}) {
+        FloppyDisk setup = pass_setup();
+        (std::string(missing) == "proc" ? setup.mounts.proc_dir : setup.mounts.sys_dir) =
+            root + "/none";
+        EXPECT_EQ(rootsort_pass(setup), rootsort_failed) << "no " << missing;
+        EXPECT_TRUE(read_file(image) == before) << "no " << missing;
+    }
+}
+
 TEST_F(RootsortRun, ReadsTheBootSectorAndTheDirectoryOnly) {
     write_file(image, floppy_image({b_txt, deleted, a_txt}));
     ImageTrace trace;
