@@ -24,6 +24,10 @@ add_library(dos_runtime STATIC
 target_include_directories(dos_runtime SYSTEM PUBLIC ${DOS_DIR}/include)
 target_include_directories(dos_runtime PUBLIC ${CMAKE_SOURCE_DIR})
 
+# The reading of drive values and partition entries, as the Linux build has it.
+add_library(drive_values STATIC ${CMAKE_SOURCE_DIR}/pc/drive_value.cpp)
+target_link_libraries(drive_values PUBLIC dos_runtime)
+
 # A .COM program: crt0's start first, then the objects given.
 function(dos_program name)
   add_executable(${name} ${DOS_DIR}/crt0.S ${ARGN})
@@ -35,11 +39,12 @@ function(dos_program name)
     COMMENT "Writing ${name}.COM")
 endfunction()
 
-# rootsort: its own room for the directory, and DOS's absolute disk calls
-# for drive A:.
+# rootsort: the pass and its rooms for the directory and the boot sector, as
+# on Linux, over DOS's absolute disk calls for drive A:.
 dos_program(ROOTSORT
   rootsort/dos/main.cpp
   rootsort/dos/floppy_sectors.cpp
+  rootsort/rootsort_pass.cpp
   rootsort/root_dir.cpp
   rootsort/boot_sector.cpp)
 target_include_directories(ROOTSORT PRIVATE ${CMAKE_SOURCE_DIR}/rootsort)

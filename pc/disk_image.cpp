@@ -14,6 +14,7 @@
 
 #include "pc/crit_hook.h"
 #include "pc/drive_map.h"
+#include "pc/drive_value.h"
 #include "pc/fault.h"
 #include "pc/image_cache.h"
 
@@ -45,11 +46,6 @@ Attempt open_failure(int error, DiskDirection direction) {
 }
 
 Attempt write_failure(int error) { return {error, disk_write_crit(error)}; }
-
-uint32_t little_endian_32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Moves length bytes at offset in as many pieces as the system needs.
 Attempt move_bytes(int fd, DiskDirection direction, uint8_t* buffer, uint64_t length,
@@ -211,18 +207,6 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
 
 uint16_t disk_write_crit(int error) {
     return write_protected(error) ? CRIT_WRITE_PROTECT : CRIT_WRITE_FAULT;
-}
-
-bool mbr_partition(const uint8_t* boot_sector, int n, uint64_t& first, uint64_t& count) {
-    if (n < 1 || n > 4) return false;
-    if (boot_sector[510] != 0x55 || boot_sector[511] != 0xAA) return false;
-    const uint8_t* entry = boot_sector + 446 + 16 * (n - 1);
-    const uint32_t entry_first = little_endian_32(entry + 8);
-    const uint32_t entry_count = little_endian_32(entry + 12);
-    if (entry[4] == 0 || entry_count == 0) return false;
-    first = entry_first;
-    count = entry_count;
-    return true;
 }
 
 bool sysfs_partition(const std::string& entry, std::string& parent_name, uint64_t& start) {

@@ -35,11 +35,6 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
 // write-protected for a read-only file or file system, else a write fault.
 uint16_t disk_write_crit(int error);
 
-// Primary partition n (1 to 4) of a master boot sector of 512 bytes: its first
-// sector and its length in sectors. False when the sector carries no 55h AAh
-// signature or the entry is empty (no type, no sectors).
-bool mbr_partition(const uint8_t* boot_sector, int n, uint64_t& first, uint64_t& count);
-
 // The physical disk behind the image or device at path. For a partition block
 // device (/dev/sdb1) it is the parent disk (/dev/sdb) and volume_start is the
 // partition's first sector on it; for anything else it is path itself, from 0.

@@ -2,6 +2,8 @@
 // services read it at a drive's first transfer of a load or save.
 #include "pc/drive_map.h"
 
+#include "pc/drive_value.h"
+
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -10,25 +12,11 @@ DriveMap drive_map(int drive) {
     if (drive < 0 || drive > 25) return m;
     char var[] = "DRIVE_A";
     var[6] = static_cast<char>('A' + drive);
-    const char* value = std::getenv(var);
-    std::string path;
-    if (value != nullptr && *value != '\0') {
-        path = value;
-    } else if (drive == 0) {
-        path = "/dev/fd0";
-    } else if (drive == 1) {
-        path = "/dev/fd1";
-    } else {
-        return m;
-    }
-    // A trailing @1 to @4 names a primary partition; any other @ is part of the name.
-    size_t at = path.rfind('@');
-    if (at != std::string::npos && at + 2 == path.size() && path[at + 1] >= '1' &&
-        path[at + 1] <= '4') {
-        m.partition = path[at + 1] - '0';
-        path.resize(at);
-    }
-    m.path = path;
+    const char* value = drive_value(drive, std::getenv(var));
+    if (value == nullptr) return m;
+    size_t path_length = 0;
+    m.partition = drive_partition(value, path_length);
+    m.path.assign(value, path_length);
     struct stat st;
     if (stat(m.path.c_str(), &st) != 0) {
         m.kind = DriveKind::missing;

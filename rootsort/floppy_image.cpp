@@ -7,22 +7,23 @@
 // sector outside it is written.
 #include "floppy_image.h"
 
-#include "pc/fault.h"
+#include "pc/drive_value.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+// 0 to go on, or the errno the operation must fail with.
+int fault(const FloppyImage& image, FaultOp op) {
+    return image.faults != nullptr ? image.faults->check(op) : 0;
 }
 
 bool fail_with(int error) {
@@ -33,7 +34,7 @@ bool fail_with(int error) {
 // pread until all bytes came; a read past the end of the image comes up short.
 bool read_at(FloppyImage& image, int64_t offset, int64_t length, uint8_t* buf) {
     if (image.trace != nullptr) image.trace->reads.push_back({offset, length});
-    if (int error = fault_check(FaultOp::read)) return fail_with(error);
+    if (int error = fault(image, FaultOp::read)) return fail_with(error);
     int64_t done = 0;
     while (done < length) {
         ssize_t n = pread(image.fd, buf + done, static_cast<size_t>(length - done),
@@ -65,12 +66,12 @@ bool size_of(int fd, int64_t& bytes) {
 bool find_partition(FloppyImage& image, int n) {
     uint8_t mbr[sector_size];
     if (!read_at(image, 0, sector_size, mbr)) return false;
-    if (mbr[510] != 0x55 || mbr[511] != 0xAA) return false;
-    const uint8_t* entry = mbr + 446 + 16 * (n - 1);
-    if (entry[4] == 0) return false; // an unused slot
-    const int64_t first = le32(entry + 8);
-    image.volume_offset = first * sector_size;
-    image.volume_sectors = std::clamp<int64_t>(image.volume_sectors - first, 0, le32(entry + 12));
+    uint64_t first = 0, count = 0;
+    if (!mbr_partition(mbr, n, first, count)) return fail_with(ENXIO);
+    image.volume_offset = static_cast<int64_t>(first) * sector_size;
+    image.volume_sectors =
+        std::clamp<int64_t>(image.volume_sectors - static_cast<int64_t>(first), 0,
+                            static_cast<int64_t>(count));
     return true;
 }
 
@@ -78,15 +79,10 @@ bool find_partition(FloppyImage& image, int n) {
 
 FloppyDrive drive_a() {
     FloppyDrive drive;
-    const char* value = std::getenv("DRIVE_A");
-    drive.path = value != nullptr && *value != '\0' ? value : "/dev/fd0";
-    // A trailing @1 to @4 names a primary partition; any other @ is part of the name.
-    size_t at = drive.path.rfind('@');
-    if (at != std::string::npos && at + 2 == drive.path.size() && drive.path[at + 1] >= '1' &&
-        drive.path[at + 1] <= '4') {
-        drive.partition = drive.path[at + 1] - '0';
-        drive.path.resize(at);
-    }
+    const char* value = drive_value(0, std::getenv("DRIVE_A"));
+    size_t path_length = 0;
+    drive.partition = drive_partition(value, path_length);
+    drive.path.assign(value, path_length);
     return drive;
 }
 
@@ -94,7 +90,7 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive) {
     image.fd = -1;
     image.volume_offset = 0;
     image.volume_sectors = 0;
-    if (int error = fault_check(FaultOp::open)) return fail_with(error);
+    if (int error = fault(image, FaultOp::open)) return fail_with(error);
     struct stat st;
     if (stat(drive.path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
@@ -107,8 +103,13 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive) {
         image.fd = open(drive.path.c_str(), flags);
     } while (image.fd < 0 && errno == EINTR);
     if (image.fd < 0) return false;
+    // trelvox's saves take the same lock; one of them may be under way.
+    int locked;
+    do {
+        locked = flock(image.fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
     int64_t bytes = 0;
-    bool found = size_of(image.fd, bytes);
+    bool found = locked == 0 && size_of(image.fd, bytes);
     image.volume_sectors = bytes / sector_size;
     if (found && drive.partition != 0) found = find_partition(image, drive.partition);
     if (!found) {
@@ -133,7 +134,8 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
         image.trace->writes.push_back({offset, static_cast<int64_t>(length)});
     // A worn disk may take only part of a write.
     size_t asked = length;
-    if (int error = fault_check_write(asked)) return fail_with(error);
+    if (int error = image.faults != nullptr ? image.faults->check_write(asked) : 0)
+        return fail_with(error);
     ssize_t n;
     do {
         n = pwrite(image.fd, buf, asked, static_cast<off_t>(offset));
@@ -142,16 +144,50 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
         if (n >= 0) errno = EIO;
         return false;
     }
+    return true;
+}
+
+bool image_sync(FloppyImage& image) {
     if (image.trace != nullptr) ++image.trace->syncs;
-    if (int error = fault_check(FaultOp::sync)) return fail_with(error);
+    if (int error = fault(image, FaultOp::sync)) return fail_with(error);
     return fsync(image.fd) == 0;
 }
 
 bool image_close(FloppyImage& image) {
     if (image.fd < 0) return true;
-    const int error = fault_check(FaultOp::close);
+    const int error = fault(image, FaultOp::close);
     int rc = close(image.fd);
     image.fd = -1;
     if (error != 0) return fail_with(error);
     return rc == 0;
 }
+
+bool disk_open(FloppyDisk& disk) {
+    disk.image.trace = disk.trace;
+    disk.image.faults = disk.faults;
+    if (!image_open(disk.image, disk.drive)) return false;
+    // What was opened is checked, whatever name led to it.
+    struct stat st;
+    const int64_t first = disk.image.volume_offset;
+    if (fstat(disk.image.fd, &st) == 0 &&
+        !is_mounted(st, first, first + disk.image.volume_sectors * sector_size, disk.mounts))
+        return true;
+    errno = EBUSY;
+    return false;
+}
+
+bool disk_read(FloppyDisk& disk, uint16_t first, uint16_t count, uint8_t* buf) {
+    return image_read(disk.image, first, count, buf);
+}
+
+bool disk_write(FloppyDisk& disk, uint16_t first, uint16_t count, const uint8_t* buf) {
+    return image_write(disk.image, first, count, buf);
+}
+
+bool disk_sync(FloppyDisk& disk) { return image_sync(disk.image); }
+
+uint32_t disk_sectors(FloppyDisk& disk) {
+    return static_cast<uint32_t>(std::min<int64_t>(disk.image.volume_sectors, UINT32_MAX));
+}
+
+bool disk_close(FloppyDisk& disk) { return image_close(disk.image); }

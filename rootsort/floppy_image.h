@@ -3,6 +3,9 @@
 // of an MBR at its start), read and written in whole 512-byte sectors.
 #pragma once
 #include "boot_sector.h"
+#include "floppy_disk.h"
+#include "mount_check.h"
+#include "pc/fault.h"
 
 #include <cstdint>
 #include <string>
@@ -27,29 +30,55 @@ struct ImageTrace {
     int64_t bytes_read = 0; // bytes the reads delivered
 };
 
+// Where a test makes the image's operations fail: the fault plan's checks of
+// pc/fault.h, handed in by the test, so that the program itself carries
+// none of the plan.
+struct ImageFaults {
+    int (*check)(FaultOp op);
+    int (*check_write)(size_t& length);
+};
+
 struct FloppyImage {
     int fd = -1;
     int64_t volume_offset = 0;  // where logical sector 0 lies
     int64_t volume_sectors = 0; // the whole sectors the volume holds
     ImageTrace* trace = nullptr;
+    const ImageFaults* faults = nullptr; // none unless a test sets them
 };
 
 // Opens the drive for reading and writing; a block device is opened
-// exclusively, which the kernel refuses while it is mounted. With a partition
+// exclusively, which the kernel refuses while it is mounted. Then takes the
+// advisory lock that trelvox's saves take (flock, LOCK_EX), waiting while
+// another program holds it; it is held until image_close. With a partition
 // the MBR is read to find where the volume starts and how long it is; the
 // volume ends where the partition or the file or device ends, whichever
 // comes first. false when any of it fails.
 //
-// Every open, read, write, sync and close is one operation of the fault plan
-// of pc/fault.h, so that tests can fail each in turn.
+// With faults set, every open, read, write, sync and close is one operation
+// of the fault plan, so that tests can fail each in turn.
 bool image_open(FloppyImage& image, const FloppyDrive& drive);
 
 // Reads `count` sectors from logical sector `first`; false unless all of them came.
 bool image_read(FloppyImage& image, int32_t first, int32_t count, uint8_t* buf);
 
-// Writes `count` sectors at logical sector `first` in one write, then syncs
-// the data to the medium; false on a failed or short write or a failed sync.
+// Writes `count` sectors at logical sector `first` in one write; false on a
+// failed or short write.
 bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t* buf);
+
+// Syncs the data written to the medium (fsync); false when that fails.
+bool image_sync(FloppyImage& image);
 
 // false when the close reports an error (a late write failure).
 bool image_close(FloppyImage& image);
+
+// The disk of rootsort's pass on Linux (floppy_disk.h): the drive that
+// DRIVE_A names, opened and locked by image_open; disk_open then refuses it
+// when it is mounted (mount_check.h), whatever name reached it, by the
+// identity of what was opened and the bytes of its volume.
+struct FloppyDisk {
+    FloppyDrive drive;
+    MountTables mounts;
+    ImageTrace* trace = nullptr; // when set, records every transfer made
+    const ImageFaults* faults = nullptr;
+    FloppyImage image;
+};

@@ -23,18 +23,17 @@ class RootsortFaults : public testing::Test {
     void SetUp() override {
         ASSERT_FALSE(dir.path.empty());
         image = dir.path + "/a.img";
-        write_file(dir.path + "/mounts", Bytes());
     }
     void TearDown() override { fault_reset(); }
 
     // The pass in-process under the fault plan as it stands.
     int run_pass(const std::string& drive, ImageTrace* trace = nullptr) {
-        RootsortSetup setup;
+        FloppyDisk setup;
         setup.drive.path = drive;
         setup.drive.partition = drive_partition;
-        setup.mounts.mounts_file = dir.path + "/mounts";
-        setup.mounts.sys_block_dir = dir.path + "/no-sys";
+        setup.mounts = empty_tables(dir.path);
         setup.trace = trace;
+        setup.faults = &plan_faults;
         return rootsort_pass(setup);
     }
 

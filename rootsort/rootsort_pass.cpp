@@ -1,32 +1,31 @@
-// One run of rootsort, start to end. The layout of a 1.44 MB floppy puts the
-// root directory in logical sectors 19 to 32; before those are rewritten the
-// boot sector must say the disk really has that layout, since on any other
-// format those sectors hold FAT or file data that a sort would scramble; and
-// the volume must hold all the sectors that the boot sector describes, since
-// a partition too small for them is followed by another one. A directory
-// that was not read in full is never written back.
+// One run of rootsort, start to end, over the disk of floppy_disk.h. The
+// layout of a 1.44 MB floppy puts the root directory in logical sectors 19
+// to 32; before those are rewritten the boot sector must say the disk really
+// has that layout, since on any other format those sectors hold FAT or file
+// data that a sort would scramble; and the volume must hold all the sectors
+// that the boot sector describes, since a partition too small for them is
+// followed by another one. A directory that was not read in full is never
+// written back. After a write, whole or not, the disk is synced, so that no
+// cache keeps a copy of the directory that differs from the disk's.
 #include "rootsort_pass.h"
 
+#include "boot_sector.h"
 #include "root_dir.h"
 
-#include <cstdint>
-
-int rootsort_pass(const RootsortSetup& setup) {
-    if (is_mounted(setup.drive.path, setup.mounts)) return rootsort_failed;
-
-    FloppyImage image;
-    image.trace = setup.trace;
-    if (!image_open(image, setup.drive)) return rootsort_failed;
-
-    uint8_t boot[sector_size];
-    uint8_t dir[root_bytes];
-    bool ok = image_read(image, 0, 1, boot) && is_1440k_boot_sector(boot) &&
-              image.volume_sectors >= floppy_sectors &&
-              image_read(image, root_first_sector, root_sectors, dir);
+int rootsort_pass(FloppyDisk& disk) {
+    bool ok = disk_open(disk);
     if (ok) {
-        compact_root_dir(dir);
-        ok = image_write(image, root_first_sector, root_sectors, dir);
+        uint8_t boot[sector_size];
+        uint8_t dir[root_bytes];
+        ok = disk_read(disk, 0, 1, boot) && is_1440k_boot_sector(boot) &&
+             disk_sectors(disk) >= floppy_sectors &&
+             disk_read(disk, root_first_sector, root_sectors, dir);
+        if (ok) {
+            compact_root_dir(dir);
+            ok = disk_write(disk, root_first_sector, root_sectors, dir);
+            ok = disk_sync(disk) && ok;
+        }
     }
-    ok = image_close(image) && ok;
+    ok = disk_close(disk) && ok;
     return ok ? rootsort_ok : rootsort_failed;
 }

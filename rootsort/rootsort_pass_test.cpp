@@ -33,16 +33,18 @@ protected:
         return run_rootsort(drive != nullptr ? drive : image.c_str(), root + "/out");
     }
     // The pass in-process, with an empty mount table of the test's own.
-    RootsortSetup pass_setup(ImageTrace* trace = nullptr) {
-        write_file(root + "/mounts", Bytes());
-        RootsortSetup setup;
+    FloppyDisk pass_setup(ImageTrace* trace = nullptr) {
+        FloppyDisk setup;
         setup.drive.path = image;
-        setup.mounts.mounts_file = root + "/mounts";
-        setup.mounts.sys_block_dir = root + "/no-sys";
+        setup.mounts = empty_tables(root);
         setup.trace = trace;
+        setup.faults = &plan_faults;
         return setup;
     }
-    int run_pass(ImageTrace* trace = nullptr) { return rootsort_pass(pass_setup(trace)); }
+    int run_pass(ImageTrace* trace = nullptr) {
+        FloppyDisk disk = pass_setup(trace);
+        return rootsort_pass(disk);
+    }
 
     std::string root, image;
 };
@@ -192,13 +194,27 @@ TEST_F(RootsortRun, AnImageCutShortInsideTheDirectoryIsLeftAlone) {
 TEST_F(RootsortRun, AMountedImageIsLeftAlone) {
     Bytes before = floppy_image({b_txt, deleted, a_txt});
     write_file(image, before);
-    std::string line = fs::canonical(image).string() + " /mnt fuse rw 0 0\n";
-    write_file(root + "/mounts", Bytes(line.begin(), line.end()));
-    RootsortSetup setup;
+    FloppyDisk setup;
     setup.drive.path = image;
-    setup.mounts.mounts_file = root + "/mounts";
+    setup.mounts = empty_tables(root);
+    std::string line = "90 30 0:77 / /mnt rw - fuse " + fs::canonical(image).string() + " rw\n";
+    write_file(root + "/proc/self/mountinfo", Bytes(line.begin(), line.end()));
     EXPECT_EQ(rootsort_pass(setup), rootsort_failed);
     EXPECT_TRUE(read_file(image) == before);
+}
+
+// Without the mount table or the block devices nobody can tell whether the
+// disk is mounted: nothing is written.
+TEST_F(RootsortRun, AnImageThatCannotBeCheckedIsLeftAlone) {
+    const Bytes before = floppy_image({b_txt, deleted, a_txt});
+    write_file(image, before);
+    for (const char* missing : {"proc", "sys"}) {
+        FloppyDisk setup = pass_setup();
+        (std::string(missing) == "proc" ? setup.mounts.proc_dir : setup.mounts.sys_dir) =
+            root + "/none";
+        EXPECT_EQ(rootsort_pass(setup), rootsort_failed) << "no " << missing;
+        EXPECT_TRUE(read_file(image) == before) << "no " << missing;
+    }
 }
 
 TEST_F(RootsortRun, ReadsTheBootSectorAndTheDirectoryOnly) {
@@ -251,6 +267,30 @@ TEST_F(RootsortRun, SortsTheFloppyInsideAPartition) {
     drive = image + "@3"; // an unused slot
     EXPECT_EQ(run_binary(drive.c_str()).status, 255);
     EXPECT_TRUE(read_file(image) == after);
+}
+
+// An MBR entry that holds no partition is read as trelvox reads it: an
+// unused slot (type 0) and an entry of no sectors are no partition at all,
+// and nothing but the master boot sector is read.
+TEST_F(RootsortRun, AnEmptyPartitionEntryIsNoPartition) {
+    const int64_t start = 63;
+    Bytes img = disk_with_floppy(start);
+    put_partition(img.data(), 1, start, floppy_sectors);
+    put_partition(img.data(), 2, start, 0);     // a type, no sectors
+    img[446 + 16 * 2 + 4] = 0;                  // entry 3: sectors, no type
+    put_partition(img.data(), 3, start, floppy_sectors);
+    img[446 + 16 * 2 + 4] = 0;
+    write_file(image, img);
+    for (int partition : {2, 3}) {
+        ImageTrace trace;
+        FloppyDisk setup = pass_setup(&trace);
+        setup.drive.partition = partition;
+        EXPECT_EQ(rootsort_pass(setup), rootsort_failed) << partition;
+        ASSERT_EQ(trace.reads.size(), 1u) << partition;
+        EXPECT_EQ(trace.reads[0].offset, 0) << partition;
+        EXPECT_TRUE(trace.writes.empty()) << partition;
+    }
+    EXPECT_TRUE(read_file(image) == img);
 }
 
 // A boot sector of the 1.44 MB layout on a volume that cannot hold its 2880

@@ -48,8 +48,8 @@ TEST(RootsortProperty, RandomDirectoriesComeOutCompactedAndSorted) {
     ScratchDir scratch;
     const std::string root = scratch.path;
     ASSERT_FALSE(root.empty());
-    const std::string image = root + "/a.img", mounts = root + "/mounts";
-    write_file(mounts, Bytes());
+    const std::string image = root + "/a.img";
+    const MountTables mounts = empty_tables(root);
     std::mt19937 rng(20240915);
     Bytes img = floppy_image({});
     for (size_t i = sector_size; i < img.size(); ++i) img[i] = static_cast<uint8_t>(rng());
@@ -70,9 +70,9 @@ TEST(RootsortProperty, RandomDirectoriesComeOutCompactedAndSorted) {
             f.write(reinterpret_cast<const char*>(img.data() + root_offset), root_bytes);
         }
 
-        RootsortSetup setup;
+        FloppyDisk setup;
         setup.drive.path = image;
-        setup.mounts.mounts_file = mounts;
+        setup.mounts = mounts;
         ASSERT_EQ(rootsort_pass(setup), rootsort_ok) << "round " << round;
         Bytes after = read_file(image);
         ASSERT_EQ(after.size(), img.size());

@@ -118,8 +118,10 @@ TEST(Floors, PcAndRootsortKeepToThemselves) {
             for (const Include& inc : includes_of(root + "/" + file)) {
                 if (inc.system || inc.name.find('/') == std::string::npos) continue;
                 // The DOS runtime's interrupt call is the C library's, not
-                // trelvox's; the fault plan is a library of its own.
-                EXPECT_TRUE(inc.name == "pc/dos/interrupt.h" || inc.name == "pc/fault.h")
+                // trelvox's; the fault plan and the reading of drive values
+                // are libraries of their own.
+                EXPECT_TRUE(inc.name == "pc/dos/interrupt.h" || inc.name == "pc/fault.h" ||
+                            inc.name == "pc/drive_value.h")
                     << file << " includes " << inc.name;
             }
         }
@@ -134,8 +136,10 @@ TEST(Floors, RoomsNeedNoMoreThanTheDosRuntimeGives) {
     for (const char* dir : {"core", "ui", "disk", "tools"})
         for (const std::string& file : sources_in(dir))
             if (!file.ends_with("/main.cpp")) todo.push_back(file); // main.cpp is the Linux entry
+    todo.push_back("pc/drive_value.cpp"); // both builds compile it
     for (const std::string& file : sources_in("rootsort"))
-        if (file.find("root_dir") != std::string::npos || file.find("boot_sector") != std::string::npos)
+        if (file.find("root_dir") != std::string::npos || file.find("boot_sector") != std::string::npos ||
+            file.find("rootsort_pass.cpp") != std::string::npos) // the pass of both builds
             todo.push_back(file);
     std::set<std::string> seen;
     while (!todo.empty()) {

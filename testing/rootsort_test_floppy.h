@@ -6,6 +6,7 @@
 #include "floppy_image.h"
 #include "root_dir.h"
 #include "rootsort_pass.h"
+#include "pc/fault.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,20 @@ inline Bytes read_file(const std::string& path) {
     return bytes;
 }
 
+// The image's operations under the fault plan of pc/fault.h.
+inline const ImageFaults plan_faults{fault_check, fault_check_write};
+
+// Mount tables of a test's own under `root`: no mounts, no block devices.
+inline MountTables empty_tables(const std::string& root) {
+    std::filesystem::create_directories(root + "/proc/self");
+    std::filesystem::create_directories(root + "/sys/block");
+    write_file(root + "/proc/self/mountinfo", Bytes());
+    MountTables tables;
+    tables.proc_dir = root + "/proc";
+    tables.sys_dir = root + "/sys";
+    return tables;
+}
+
 // A fresh directory of its own for one test, which the test removes.
 inline std::string temp_dir() { return make_temp_dir("rootsort"); }
 
@@ -144,7 +159,7 @@ inline RunOutcome run_rootsort(const char* drive_a, const std::string& out_file)
 }
 
 // The pass in-process, with all it writes to stdout and stderr.
-inline RunOutcome run_pass_caught(const RootsortSetup& setup) {
+inline RunOutcome run_pass_caught(FloppyDisk setup) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     RunOutcome run;

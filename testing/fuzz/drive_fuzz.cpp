@@ -20,6 +20,7 @@
 #include "pc/disk_image.h"
 #include "pc/dos_disk_reset.h"
 #include "pc/drive_map.h"
+#include "pc/drive_value.h"
 #include "pc/fault.h"
 #include "testing/fuzz/fuzz_check.h"
 #include "testing/fuzz/fuzz_files.h"
