@@ -10,10 +10,19 @@ ExternalProject_Add(dos_programs
              -DCMAKE_BUILD_TYPE=MinSizeRel
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
+# With zip at hand the FreeDOS package, TRELVOX.ZIP, too, for its test.
+find_program(ZIP_PROGRAM zip)
+if(ZIP_PROGRAM)
+  ExternalProject_Add_Step(dos_programs package
+    COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
+    DEPENDEES build DEPENDERS install ALWAYS ON)
+endif()
 
 file(GLOB DOS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/dos/*.cpp)
 # The golden screens are read and compared by the Linux tests' own code.
-add_executable(dos_tests ${DOS_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/testing/golden_screen.cpp)
+# The tmux pane driver runs ./scripts/run-dos.sh as a user starts it.
+add_executable(dos_tests ${DOS_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/testing/golden_screen.cpp
+  ${CMAKE_SOURCE_DIR}/testing/tmux_session.cpp)
 add_dependencies(dos_tests dos_programs)
 target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
 # The pages over test data are drawn by the rooms themselves on the headless device.
