@@ -14,7 +14,7 @@ cmake -S "$source_dir" -B "$scratch/build" --preset run \
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
       -DCMAKE_DISABLE_FIND_PACKAGE_GMock=ON > "$scratch/configure.log" 2>&1 ||
   { cat "$scratch/configure.log" >&2; echo "FAIL: the run preset does not configure" >&2; exit 1; }
-cmake --build "$scratch/build" -j 6 > "$scratch/build.log" 2>&1 ||
+cmake --build "$scratch/build" -j 4 > "$scratch/build.log" 2>&1 ||
   { cat "$scratch/build.log" >&2; echo "FAIL: the programs do not build" >&2; exit 1; }
 for program in trelvox rootsort; do
   [ -x "$scratch/build/$program" ] || { echo "FAIL: no $program" >&2; status=1; }
