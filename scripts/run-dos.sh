@@ -6,11 +6,12 @@
 # The optional argument is the directory of the images (default: sample).
 # Leave QEMU with Esc then 2 (or Alt+2) for its monitor, then `quit`.
 set -euo pipefail
+# The directory and the floppy named by the caller, from where it stands.
+dir="$(realpath -m "${1:-$(dirname "$0")/../sample}")"
+freedos="${TRELVOX_FREEDOS_IMAGE:+$(realpath -m "$TRELVOX_FREEDOS_IMAGE")}"
 cd "$(dirname "$0")/.."
 source scripts/disk-images.sh
-dir="${1:-sample}"
-
-freedos="${TRELVOX_FREEDOS_IMAGE:-../shared/freedos/freedos-boot-1440k.img}"
+freedos="${freedos:-$(realpath -m ../shared/freedos/freedos-boot-1440k.img)}"
 if [ ! -f "$freedos" ]; then
   cat >&2 <<EOF
 run-dos.sh: no FreeDOS boot floppy at $freedos.
