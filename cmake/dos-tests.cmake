@@ -10,6 +10,13 @@ ExternalProject_Add(dos_programs
              -DCMAKE_BUILD_TYPE=MinSizeRel
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
+# With zip at hand the FreeDOS package, TRELVOX.ZIP, too, for its test.
+find_program(ZIP_PROGRAM zip)
+if(ZIP_PROGRAM)
+  ExternalProject_Add_Step(dos_programs package
+    COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
+    DEPENDEES build DEPENDERS install ALWAYS ON)
+endif()
 
 # The emulated PC and its disks, the screen driver over it, and the pages and
 # golden screens the DOS screen is compared with (drawn and read by the Linux
@@ -25,7 +32,9 @@ target_compile_definitions(dos_test_support PUBLIC _GNU_SOURCE
   TRELVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVOX_DOS_BUILD_DIR="${DOS_BUILD_DIR}")
 
 file(GLOB DOS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/dos/*_test.cpp)
-add_executable(dos_tests ${DOS_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/testing/dos/dos_fixture.cpp)
+# The tmux pane driver runs ./scripts/run-dos.sh as a user starts it.
+add_executable(dos_tests ${DOS_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/testing/dos/dos_fixture.cpp
+  ${CMAKE_SOURCE_DIR}/testing/tmux_session.cpp)
 add_dependencies(dos_tests dos_programs)
 target_link_libraries(dos_tests PRIVATE dos_test_support GTest::gtest_main)
 # Emulated PCs need cores of their own: FreeDOS's boot waits on the BIOS

@@ -91,3 +91,4 @@ dos_program(TVBENCH
   ${DOS_DIR}/pc_console.cpp
   ${DOS_DIR}/far_memory.cpp)
 target_include_directories(TVBENCH PRIVATE ${DOS_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/dos-package.cmake)

@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
 # Build trelvox and start it on a sample 1.44 MB floppy image.
 # Any arguments replace the range given on the command line (drive, sector, length).
+# Run as root, it first installs what building and running the program needs
+# when it is missing; it builds only the programs (the run preset), not the
+# tests and benchmarks, so that the first screen comes as soon as they are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v mkfs.fat >/dev/null || ! command -v mcopy >/dev/null; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update && apt-get install -y dosfstools mtools
-  else
-    echo "run.sh: the sample image needs dosfstools and mtools" >&2
-    exit 1
+packages=(cmake make g++ pkg-config libncurses-dev dosfstools mtools)
+if command -v dpkg-query >/dev/null; then
+  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+               awk '/ install ok installed$/ { printf "%s ", $1 }' || true) "
+  missing=()
+  for pkg in "${packages[@]}"; do
+    [[ "$installed" == *" $pkg "* ]] || missing+=("$pkg")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" = 0 ]; then
+      export DEBIAN_FRONTEND=noninteractive
+      apt-get update && apt-get install -y "${missing[@]}"
+    else
+      echo "run.sh: not installed: ${missing[*]} (as root this script installs them)" >&2
+      exit 1
+    fi
   fi
 fi
 
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target trelvox rootsort >/dev/null
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)" >/dev/null
 ./scripts/make-samples.sh sample
 
 export DRIVE_A="$PWD/sample/floppy.img"
@@ -22,7 +35,7 @@ export DRIVE_C="$PWD/sample/harddisk.img@1"
 cp data/tvhelp.txt sample/
 cd sample
 if [ $# -gt 0 ]; then
-  exec ../build/default/trelvox "$@"
+  exec ../build/run/trelvox "$@"
 fi
 # The boot sector, both FATs and the root directory of the floppy.
-exec ../build/default/trelvox A 0 16896
+exec ../build/run/trelvox A 0 16896

@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 preset="${1:-default}"
 
 # The build (clang makes the DOS programs), and what the terminal, disk-image,
-# partition, manual-page and DOS tests run.
+# partition, manual-page and DOS tests run, and the packages (zip, dpkg-dev).
 packages=(cmake g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          tmux dosfstools mtools fdisk man-db clang qemu-system-x86)
+          tmux dosfstools mtools fdisk man-db clang qemu-system-x86 zip unzip dpkg-dev)
 if command -v dpkg-query >/dev/null; then
   installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
                awk '/ install ok installed$/ { printf "%s ", $1 }' || true) "

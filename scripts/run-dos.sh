@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Build the DOS programs and boot FreeDOS in QEMU, in this terminal (QEMU's
+# text display, so that it works over ssh and in tmux): A: a copy of the
+# FreeDOS boot floppy, B: the sample floppy, C: the sample hard disk holding
+# TRELVOX.COM, ROOTSORT.COM and TVHELP.TXT, current and on the path.
+# The optional argument is the directory of the images (default: sample).
+# Leave QEMU with Esc then 2 (or Alt+2) for its monitor, then `quit`.
+set -euo pipefail
+# The directory and the floppy named by the caller, from where it stands.
+dir="$(realpath -m "${1:-$(dirname "$0")/../sample}")"
+freedos="${TRELVOX_FREEDOS_IMAGE:+$(realpath -m "$TRELVOX_FREEDOS_IMAGE")}"
+cd "$(dirname "$0")/.."
+source scripts/disk-images.sh
+freedos="${freedos:-$(realpath -m ../shared/freedos/freedos-boot-1440k.img)}"
+if [ ! -f "$freedos" ]; then
+  cat >&2 <<EOF
+run-dos.sh: no FreeDOS boot floppy at $freedos.
+Take the 1.44 MB boot floppy image of the FreeDOS project's floppy edition,
+put it there (or name it in TRELVOX_FREEDOS_IMAGE), and start this again.
+EOF
+  exit 1
+fi
+
+# The DOS build (clang, GNU ld), the images (dosfstools, mtools) and the PC.
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v clang >/dev/null || need+=(clang)
+command -v ld >/dev/null || need+=(binutils)
+command -v make >/dev/null || need+=(make)
+command -v mkfs.fat >/dev/null || [ -x /usr/sbin/mkfs.fat ] || [ -x /sbin/mkfs.fat ] || need+=(dosfstools)
+command -v mcopy >/dev/null || need+=(mtools)
+command -v qemu-system-i386 >/dev/null || need+=(qemu-system-x86)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update && apt-get install -y "${need[@]}"
+  else
+    echo "run-dos.sh: not installed: ${need[*]} (as root this script installs them)" >&2
+    exit 1
+  fi
+fi
+export PATH="$PATH:/usr/sbin:/sbin"
+export MTOOLS_SKIP_CHECK=1
+
+cmake --preset dos >/dev/null
+cmake --build --preset dos -j "$(nproc)" --target TRELVOX ROOTSORT >/dev/null
+./scripts/make-samples.sh "$dir"
+
+# C: the sample hard disk with the programs of this build on it.
+c_drive="$(hard_disk_partition "$dir/harddisk.img")"
+mcopy -o -i "$c_drive" build/dos/TRELVOX.COM ::TRELVOX.COM
+mcopy -o -i "$c_drive" build/dos/ROOTSORT.COM ::ROOTSORT.COM
+# The help text as a DOS text: CR LF line ends.
+sed 's/\r$//; s/$/\r/' data/tvhelp.txt > "$dir/tvhelp.txt.part"
+mcopy -o -i "$c_drive" "$dir/tvhelp.txt.part" ::TVHELP.TXT
+rm -f "$dir/tvhelp.txt.part"
+
+# A: a copy of the FreeDOS floppy whose AUTOEXEC.BAT makes C:\ current and
+# puts it on the path.
+boot="$dir/freedos-a.img"
+cp "$freedos" "$boot.part"
+chmod u+w "$boot.part"
+printf '@ECHO OFF\r\nPATH C:\\;A:\\\r\nC:\r\nCD \\\r\nVER\r\nECHO Try TRELVOX, or TRELVOX B 0 16896 for the floppy in B:.\r\n' > "$dir/autoexec.bat"
+mcopy -o -i "$boot.part" "$dir/autoexec.bat" ::AUTOEXEC.BAT
+rm -f "$dir/autoexec.bat"
+mv -f "$boot.part" "$boot"
+
+exec qemu-system-i386 -display curses -m 16 -boot a \
+  -drive "file=$boot,format=raw,if=floppy,index=0" \
+  -drive "file=$dir/floppy.img,format=raw,if=floppy,index=1" \
+  -drive "file=$dir/harddisk.img,format=raw,if=ide,index=0" \
+  -net none -serial none -parallel none
