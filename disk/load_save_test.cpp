@@ -285,6 +285,27 @@ TEST_F(LoadSaveTest, PartitionFoundOnceKeepsItsPlace) {
     }
 }
 
+// The image replaced while the program runs is read at the partition's old
+// place, whatever its own table says; shrunk so that it no longer holds the
+// partition, the load fails at once, as a range past the disk's end does.
+TEST_F(LoadSaveTest, ReplacedImageIsReadAtThePartitionsOldPlace) {
+    ed.start_sector = 0;
+    ed.data_len = 512;
+    load_sectors();
+    ASSERT_EQ(sector_number(ed.edit_buf), 40);
+    const std::string other = images.make_image("other.img", 400, 5000);
+    put_partition(other, 1, 6, 100, 200);
+    std::filesystem::rename(other, disk);
+    load_sectors();
+    EXPECT_EQ(sector_number(ed.edit_buf), 5040);
+    std::filesystem::resize_file(disk, 30 * 512);
+    keys({' '});
+    load_sectors();
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    EXPECT_EQ(watcher.screens_at_keys.size(), 1u) << "no Retry question";
+    EXPECT_EQ(ed.data_len, 0);
+}
+
 // A floppy image as A: holds no partitions: a range from -1 shows its sector
 // 0 twice. An edit in either copy reaches the disk; copies edited alike are
 // saved; copies edited differently stop the save before it writes anything,
