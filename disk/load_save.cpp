@@ -41,21 +41,40 @@ constexpr int32_t load_chunk = 16384; // 32 sectors
 constexpr int32_t save_chunk = 32768; // 64 sectors
 constexpr int32_t sector_size = 512;
 
-constexpr uint64_t hash_start = 14695981039346656037ull;
+// A hash of a run of bytes taken in pieces: four lanes over eight bytes
+// each, so that the multiplications of one block do not wait on each other;
+// the bytes after the last whole block one by one into the first lane. Pieces
+// of a multiple of 32 bytes therefore hash as the bytes would in one piece.
+struct ByteHash {
+    uint64_t lane[4] = {14695981039346656037ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                        0x165667B19E3779F9ull};
+};
 
-// Adds count bytes to the hash of the bytes before them: eight at a time,
-// the rest one by one, so pieces of a multiple of eight bytes hash as the
-// bytes would in one piece.
-uint64_t hash_add(uint64_t h, const uint8_t* p, int32_t count) {
+constexpr uint64_t hash_prime = 0x100000001B3ull;
+
+void hash_add(ByteHash& h, const uint8_t* p, int32_t count) {
     int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        h = (h ^ word) * 0x100000001B3ull;
-        h ^= h >> 29;
+    for (; i + 32 <= count; i += 32) {
+        for (int k = 0; k < 4; k++) {
+            uint64_t word;
+            std::memcpy(&word, p + i + 8 * k, 8);
+            h.lane[k] = (h.lane[k] ^ word) * hash_prime;
+            h.lane[k] ^= h.lane[k] >> 29;
+        }
     }
-    for (; i < count; i++) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
+    for (; i < count; i++) h.lane[0] = (h.lane[0] ^ p[i]) * hash_prime;
+}
+
+uint64_t hash_value(const ByteHash& h) {
+    uint64_t v = 0;
+    for (uint64_t lane : h.lane) v = (v ^ lane) * hash_prime;
+    return v;
+}
+
+uint64_t hash_of(const uint8_t* p, int32_t count) {
+    ByteHash h;
+    hash_add(h, p, count);
+    return hash_value(h);
 }
 
 void open_window(const char* title, const char* done_label) {
@@ -122,7 +141,7 @@ void save_failed() {
 // Reads the range as the load does, adding its bytes to hash: into the edit
 // buffer when keep is set, else only to be hashed. Returns the bytes read
 // before a failed read, or data_len.
-int32_t read_range(uint8_t* transfer, bool keep, uint64_t& hash) {
+int32_t read_range(uint8_t* transfer, bool keep, ByteHash& hash) {
     const int32_t full_end = ed.data_len & ~(load_chunk - 1);
     int16_t last_shown = 1;
     for (int32_t offset = 0; offset < full_end; offset += load_chunk) {
@@ -132,7 +151,7 @@ int32_t read_range(uint8_t* transfer, bool keep, uint64_t& hash) {
         uint8_t* direct = keep ? far_near_view(ed.edit_buf + offset, load_chunk) : nullptr;
         uint8_t* into = direct != nullptr ? direct : transfer;
         if (move_at(false, 32, offset, into) != 0) return offset;
-        hash = hash_add(hash, into, load_chunk);
+        hash_add(hash, into, load_chunk);
         if (keep && direct == nullptr) far_copy(ed.edit_buf + offset, transfer, load_chunk);
     }
     // The tail's whole sectors, then the sector that holds the range's last
@@ -143,13 +162,13 @@ int32_t read_range(uint8_t* transfer, bool keep, uint64_t& hash) {
     if (whole_end > full_end) {
         if (move_at(false, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
             return full_end;
-        hash = hash_add(hash, transfer, whole_end - full_end);
+        hash_add(hash, transfer, whole_end - full_end);
         if (keep) far_copy(ed.edit_buf + full_end, transfer, whole_end - full_end);
     }
     if (whole_end < ed.data_len) {
         uint8_t last_sector[sector_size];
         if (move_at(false, 1, whole_end, last_sector) != 0) return whole_end;
-        hash = hash_add(hash, last_sector, ed.data_len - whole_end);
+        hash_add(hash, last_sector, ed.data_len - whole_end);
         if (keep) far_copy(ed.edit_buf + whole_end, last_sector, ed.data_len - whole_end);
     }
     return ed.data_len;
@@ -169,8 +188,8 @@ int32_t first_sectors(uint8_t* room) {
 void copy_hashes(uint8_t* room, uint64_t& first_hash, uint64_t& second_hash) {
     const int32_t second = first_sectors(room);
     const int32_t first = ed.data_len < sector_size ? ed.data_len : sector_size;
-    first_hash = hash_add(hash_start, room, first);
-    second_hash = hash_add(hash_start, room + sector_size, second);
+    first_hash = hash_of(room, first);
+    second_hash = hash_of(room + sector_size, second);
 }
 
 // The save goes to the range the buffer was loaded from.
@@ -217,7 +236,7 @@ void load_sectors() {
         return;
     }
     uint8_t transfer[load_chunk];
-    uint64_t hash = hash_start;
+    ByteHash hash;
     const int32_t loaded = read_range(transfer, true, hash);
     const bool whole = loaded == ed.data_len;
     if (whole) dos_disk_reset();
@@ -227,7 +246,7 @@ void load_sectors() {
     ed.loaded_drive = ed.disk_drive;
     ed.loaded_start = ed.start_sector;
     ed.loaded_len = ed.data_len;
-    ed.loaded_hash = hash;
+    ed.loaded_hash = hash_value(hash);
     copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);
     if (whole) {
         win_close();
@@ -252,27 +271,27 @@ void save_sectors() {
     }
     disk_lock(ed.disk_drive);
     if (saving_loaded_range()) {
-        uint64_t on_disk = hash_start;
+        ByteHash on_disk;
         if (read_range(transfer, false, on_disk) != ed.data_len) {
             dos_disk_reset();
             error_box("Error reading disk");
             win_close();
             return;
         }
-        if (on_disk != ed.loaded_hash) {
+        if (hash_value(on_disk) != ed.loaded_hash) {
             dos_disk_reset();
             error_box("The disk changed since it was loaded");
             win_close();
             return;
         }
     }
-    uint64_t hash = hash_start;
+    ByteHash hash;
     const int32_t full_end = ed.data_len & ~(save_chunk - 1);
     int16_t last_shown = 1;
     for (int32_t offset = 0; offset < full_end; offset += save_chunk) {
         show_progress(offset, last_shown, 9);
         far_copy(transfer, ed.edit_buf + offset, save_chunk);
-        hash = hash_add(hash, transfer, save_chunk);
+        hash_add(hash, transfer, save_chunk);
         if (move_at(true, 64, offset, transfer) != 0) return save_failed();
     }
     // The tail's whole sectors, then the sector that holds the range's last
@@ -282,7 +301,7 @@ void save_sectors() {
     const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
     if (whole_end > full_end) {
         far_copy(transfer, ed.edit_buf + full_end, whole_end - full_end);
-        hash = hash_add(hash, transfer, whole_end - full_end);
+        hash_add(hash, transfer, whole_end - full_end);
         if (move_at(true, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
             return save_failed();
     }
@@ -290,7 +309,7 @@ void save_sectors() {
         uint8_t last_sector[sector_size];
         if (move_at(false, 1, whole_end, last_sector) != 0) return save_failed();
         far_copy(last_sector, ed.edit_buf + whole_end, ed.data_len - whole_end);
-        hash = hash_add(hash, last_sector, ed.data_len - whole_end);
+        hash_add(hash, last_sector, ed.data_len - whole_end);
         if (move_at(true, 1, whole_end, last_sector) != 0) return save_failed();
     }
     // The writes are done once they are on the disk.
@@ -298,7 +317,7 @@ void save_sectors() {
         error_box("Error writing disk");
     } else if (saving_loaded_range()) {
         // The disk holds the buffer now: the next save checks against that.
-        ed.loaded_hash = hash;
+        ed.loaded_hash = hash_value(hash);
         copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);
     }
     win_close();
