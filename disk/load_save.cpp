@@ -41,33 +41,43 @@ constexpr int32_t load_chunk = 16384; // 32 sectors
 constexpr int32_t save_chunk = 32768; // 64 sectors
 constexpr int32_t sector_size = 512;
 
-// A hash of a run of bytes taken in pieces: four lanes over eight bytes
-// each, so that the multiplications of one block do not wait on each other;
-// the bytes after the last whole block one by one into the first lane. Pieces
-// of a multiple of 32 bytes therefore hash as the bytes would in one piece.
+// A hash of a run of bytes taken in pieces: eight lanes over eight bytes
+// each, so that the multiplications of one block do not wait on each other,
+// each step a multiplication and a rotation that carries every bit of the
+// word into every bit of its lane; the bytes after the last whole block go
+// one by one into the first lane. Pieces of a multiple of 64 bytes therefore
+// hash as the bytes would in one piece.
+constexpr int hash_lanes = 8;
+constexpr uint64_t hash_prime = 0x9E3779B185EBCA87ull;
+
 struct ByteHash {
-    uint64_t lane[4] = {14695981039346656037ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
-                        0x165667B19E3779F9ull};
+    uint64_t lane[hash_lanes] = {1, 2, 3, 4, 5, 6, 7, 8};
 };
 
-constexpr uint64_t hash_prime = 0x100000001B3ull;
+uint64_t hash_step(uint64_t lane, uint64_t word) {
+    const uint64_t m = (lane ^ word) * hash_prime;
+    return m << 31 | m >> 33;
+}
 
 void hash_add(ByteHash& h, const uint8_t* p, int32_t count) {
+    // The lanes in locals of their own, and the block's steps written out,
+    // so that they stay in registers.
+    uint64_t lane[hash_lanes];
+    std::memcpy(lane, h.lane, sizeof lane);
     int32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        for (int k = 0; k < 4; k++) {
-            uint64_t word;
-            std::memcpy(&word, p + i + 8 * k, 8);
-            h.lane[k] = (h.lane[k] ^ word) * hash_prime;
-            h.lane[k] ^= h.lane[k] >> 29;
-        }
+    for (; i + 8 * hash_lanes <= count; i += 8 * hash_lanes) {
+        uint64_t word[hash_lanes];
+        std::memcpy(word, p + i, sizeof word);
+#pragma GCC unroll 8
+        for (int k = 0; k < hash_lanes; k++) lane[k] = hash_step(lane[k], word[k]);
     }
-    for (; i < count; i++) h.lane[0] = (h.lane[0] ^ p[i]) * hash_prime;
+    for (; i < count; i++) lane[0] = hash_step(lane[0], p[i]);
+    std::memcpy(h.lane, lane, sizeof lane);
 }
 
 uint64_t hash_value(const ByteHash& h) {
     uint64_t v = 0;
-    for (uint64_t lane : h.lane) v = (v ^ lane) * hash_prime;
+    for (uint64_t lane : h.lane) v = hash_step(v, lane);
     return v;
 }
 
