@@ -18,6 +18,16 @@ struct EditorState {
     uint8_t cur_symbol = 32;   // the byte Space stamps
     int16_t page_rows = 25;
     uint16_t page_size = 2000;
+    // What the last load found on the disk, or the last save left there: the
+    // range, a hash of its bytes, and hashes of the buffer's first two sectors
+    // (sector -1 and logical sector 0 of a range from -1), as they came.
+    bool loaded = false;
+    int8_t loaded_drive = 0;
+    int32_t loaded_start = 0;
+    int32_t loaded_len = 0;
+    uint64_t loaded_hash = 0;
+    uint64_t loaded_first_hash = 0;
+    uint64_t loaded_second_hash = 0;
 };
 
 extern EditorState ed;

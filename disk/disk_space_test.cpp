@@ -131,11 +131,14 @@ TEST_F(DiskSpaceTest, CommandKeys) {
         for (int w : {'w', 'W'}) {
             transfers.clear();
             EXPECT_TRUE(dispatch_key(w));
-            ASSERT_EQ(transfers.size(), 3u)
-                << "the whole sector written, then the one holding the last bytes read and written";
-            EXPECT_TRUE(transfers[0].transfer.write);
+            ASSERT_EQ(transfers.size(), 5u) << "the loaded range read again, then the whole "
+                                               "sector written, then the one holding the last "
+                                               "bytes read and written";
+            EXPECT_FALSE(transfers[0].transfer.write);
             EXPECT_FALSE(transfers[1].transfer.write);
             EXPECT_TRUE(transfers[2].transfer.write);
+            EXPECT_FALSE(transfers[3].transfer.write);
+            EXPECT_TRUE(transfers[4].transfer.write);
         }
     }
 }

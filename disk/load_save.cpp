@@ -11,6 +11,13 @@
 // which makes the save's writes durable: the save reports success only after
 // it. The percentage shown is that of the chunk about to move, written only
 // when it changes.
+//
+// The load keeps a hash of the bytes it read. A save to that very range reads
+// it again first, under the disk's lock where there is one, and writes nothing
+// when another program changed it meanwhile; after a save the hash is that of
+// what it wrote. On a disk without partitions a range from -1 holds sector 0
+// twice, as sector -1 and as logical sector 0: the save writes the copy that
+// was edited to both, and nothing at all when both were edited, differently.
 #include "disk/load_save.h"
 
 #include "core/editor_state.h"
@@ -20,18 +27,66 @@
 #include "pc/dos_disk_reset.h"
 #include "pc/far_memory.h"
 #include "pc/signal_hold.h"
+#include "pc/shared_disk.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
 constexpr int32_t load_chunk = 16384; // 32 sectors
 constexpr int32_t save_chunk = 32768; // 64 sectors
 constexpr int32_t sector_size = 512;
+
+// A hash of a run of bytes taken in pieces: eight lanes over eight bytes
+// each, so that the multiplications of one block do not wait on each other,
+// each step a multiplication and a rotation that carries every bit of the
+// word into every bit of its lane; the bytes after the last whole block go
+// one by one into the first lane. Pieces of a multiple of 64 bytes therefore
+// hash as the bytes would in one piece.
+constexpr int hash_lanes = 8;
+constexpr uint64_t hash_prime = 0x9E3779B185EBCA87ull;
+
+struct ByteHash {
+    uint64_t lane[hash_lanes] = {1, 2, 3, 4, 5, 6, 7, 8};
+};
+
+uint64_t hash_step(uint64_t lane, uint64_t word) {
+    const uint64_t m = (lane ^ word) * hash_prime;
+    return m << 31 | m >> 33;
+}
+
+void hash_add(ByteHash& h, const uint8_t* p, int32_t count) {
+    // The lanes in locals of their own, and the block's steps written out,
+    // so that they stay in registers.
+    uint64_t lane[hash_lanes];
+    std::memcpy(lane, h.lane, sizeof lane);
+    int32_t i = 0;
+    for (; i + 8 * hash_lanes <= count; i += 8 * hash_lanes) {
+        uint64_t word[hash_lanes];
+        std::memcpy(word, p + i, sizeof word);
+#pragma GCC unroll 8
+        for (int k = 0; k < hash_lanes; k++) lane[k] = hash_step(lane[k], word[k]);
+    }
+    for (; i < count; i++) lane[0] = hash_step(lane[0], p[i]);
+    std::memcpy(h.lane, lane, sizeof lane);
+}
+
+uint64_t hash_value(const ByteHash& h) {
+    uint64_t v = 0;
+    for (uint64_t lane : h.lane) v = hash_step(v, lane);
+    return v;
+}
+
+uint64_t hash_of(const uint8_t* p, int32_t count) {
+    ByteHash h;
+    hash_add(h, p, count);
+    return hash_value(h);
+}
 
 void open_window(const char* title, const char* done_label) {
     win_open(20, 8, 40, 7, 0x47, 1, title);
@@ -95,11 +150,95 @@ void save_failed() {
     win_close();
 }
 
+// Reads the range as the load does, adding its bytes to hash: into the edit
+// buffer when keep is set, else only to be hashed. Returns the bytes read
+// before a failed read, or data_len.
+int32_t read_range(uint8_t* transfer, bool keep, ByteHash& hash) {
+    const int32_t full_end = ed.data_len & ~(load_chunk - 1);
+    int16_t last_shown = 1;
+    for (int32_t offset = 0; offset < full_end; offset += load_chunk) {
+        if (keep) show_progress(offset, last_shown, 10);
+        // A whole chunk is all range: where the disk services can reach the
+        // edit buffer it goes there straight, without the copy.
+        uint8_t* direct = keep ? far_near_view(ed.edit_buf + offset, load_chunk) : nullptr;
+        uint8_t* into = direct != nullptr ? direct : transfer;
+        if (move_at(false, 32, offset, into) != 0) return offset;
+        hash_add(hash, into, load_chunk);
+        if (keep && direct == nullptr) far_copy(ed.edit_buf + offset, transfer, load_chunk);
+    }
+    // The tail's whole sectors, then the sector that holds the range's last
+    // bytes, each a transfer of its own: a last sector past the end of the
+    // disk loses only itself.
+    const int32_t tail = ed.data_len & (load_chunk - 1);
+    const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
+    if (whole_end > full_end) {
+        if (move_at(false, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
+            return full_end;
+        hash_add(hash, transfer, whole_end - full_end);
+        if (keep) far_copy(ed.edit_buf + full_end, transfer, whole_end - full_end);
+    }
+    if (whole_end < ed.data_len) {
+        uint8_t last_sector[sector_size];
+        if (move_at(false, 1, whole_end, last_sector) != 0) return whole_end;
+        hash_add(hash, last_sector, ed.data_len - whole_end);
+        if (keep) far_copy(ed.edit_buf + whole_end, last_sector, ed.data_len - whole_end);
+    }
+    return ed.data_len;
+}
+
+// The bytes of the buffer's first two sectors, as far as the data reach,
+// copied into room (1024 bytes at least); returns how many of the second.
+int32_t first_sectors(uint8_t* room) {
+    const int32_t first = ed.data_len < sector_size ? ed.data_len : sector_size;
+    int32_t second = ed.data_len - sector_size;
+    if (second < 0) second = 0;
+    if (second > sector_size) second = sector_size;
+    far_copy(room, ed.edit_buf, first + second);
+    return second;
+}
+
+void copy_hashes(uint8_t* room, uint64_t& first_hash, uint64_t& second_hash) {
+    const int32_t second = first_sectors(room);
+    const int32_t first = ed.data_len < sector_size ? ed.data_len : sector_size;
+    first_hash = hash_of(room, first);
+    second_hash = hash_of(room + sector_size, second);
+}
+
+// The save goes to the range the buffer was loaded from.
+bool saving_loaded_range() {
+    return ed.loaded && ed.loaded_drive == ed.disk_drive && ed.loaded_start == ed.start_sector &&
+           ed.loaded_len == ed.data_len;
+}
+
+// Sector 0 of a disk without partitions, held twice by a range from -1 that
+// reaches past sector -1: the copy that was edited goes into the other one,
+// so both writes carry it. False, with the buffer as it was, when both were
+// edited and differ, or neither was and they differ (either write would
+// undo the other).
+bool one_sector_zero(uint8_t* room) {
+    if (ed.start_sector != -1 || ed.data_len <= sector_size) return true;
+    if (!volume_at_disk_start(ed.disk_drive)) return true;
+    const int32_t second = first_sectors(room);
+    uint8_t* copy = room + sector_size;
+    if (std::memcmp(room, copy, static_cast<size_t>(second)) == 0) return true;
+    uint64_t first_hash = 0, second_hash = 0;
+    copy_hashes(room, first_hash, second_hash);
+    const bool first_edited = first_hash != ed.loaded_first_hash;
+    const bool second_edited = second_hash != ed.loaded_second_hash;
+    if (first_edited == second_edited) return false;
+    if (first_edited)
+        far_copy(ed.edit_buf + sector_size, room, second);
+    else
+        far_copy(ed.edit_buf, copy, second);
+    return true;
+}
+
 } // namespace
 
 void load_sectors() {
     open_window(" Loading sectors ", "  Loaded:");
     ed.cur_page = 0;
+    ed.loaded = false;
     if (!range_fits()) {
         dos_disk_reset();
         error_box("Not enough memory for that size");
@@ -109,35 +248,22 @@ void load_sectors() {
         return;
     }
     uint8_t transfer[load_chunk];
-    const int32_t full_end = ed.data_len & ~(load_chunk - 1);
-    int16_t last_shown = 1;
-    for (int32_t offset = 0; offset < full_end; offset += load_chunk) {
-        show_progress(offset, last_shown, 10);
-        // A whole chunk is all range: where the disk services can reach the
-        // edit buffer it goes there straight, without the copy.
-        uint8_t* direct = far_near_view(ed.edit_buf + offset, load_chunk);
-        if (move_at(false, 32, offset, direct != nullptr ? direct : transfer) != 0)
-            return load_failed(offset);
-        if (direct == nullptr) far_copy(ed.edit_buf + offset, transfer, load_chunk);
+    ByteHash hash;
+    const int32_t loaded = read_range(transfer, true, hash);
+    const bool whole = loaded == ed.data_len;
+    if (whole) dos_disk_reset();
+    else load_failed(loaded);
+    // What was loaded, even a range cut short by a failed read.
+    ed.loaded = true;
+    ed.loaded_drive = ed.disk_drive;
+    ed.loaded_start = ed.start_sector;
+    ed.loaded_len = ed.data_len;
+    ed.loaded_hash = hash_value(hash);
+    copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);
+    if (whole) {
+        win_close();
+        draw_page();
     }
-    // The tail's whole sectors, then the sector that holds the range's last
-    // bytes, each a transfer of its own: a last sector past the end of the
-    // disk loses only itself.
-    const int32_t tail = ed.data_len & (load_chunk - 1);
-    const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
-    if (whole_end > full_end) {
-        if (move_at(false, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
-            return load_failed(full_end);
-        far_copy(ed.edit_buf + full_end, transfer, whole_end - full_end);
-    }
-    if (whole_end < ed.data_len) {
-        uint8_t last_sector[sector_size];
-        if (move_at(false, 1, whole_end, last_sector) != 0) return load_failed(whole_end);
-        far_copy(ed.edit_buf + whole_end, last_sector, ed.data_len - whole_end);
-    }
-    dos_disk_reset();
-    win_close();
-    draw_page();
 }
 
 void save_sectors() {
@@ -148,14 +274,39 @@ void save_sectors() {
         win_close();
         return;
     }
-    // A signal to end the program waits until the save and its sync are done.
-    signals_hold();
     uint8_t transfer[save_chunk];
+    if (!one_sector_zero(transfer)) {
+        dos_disk_reset();
+        error_box("Sector 0 was changed in both copies");
+        win_close();
+        return;
+    }
+    disk_lock(ed.disk_drive);
+    if (saving_loaded_range()) {
+        ByteHash on_disk;
+        if (read_range(transfer, false, on_disk) != ed.data_len) {
+            dos_disk_reset();
+            error_box("Error reading disk");
+            win_close();
+            return;
+        }
+        if (hash_value(on_disk) != ed.loaded_hash) {
+            dos_disk_reset();
+            error_box("The disk changed since it was loaded");
+            win_close();
+            return;
+        }
+    }
+    // A signal to end the program waits until the writes and their sync are
+    // done; the checks above have written nothing.
+    signals_hold();
+    ByteHash hash;
     const int32_t full_end = ed.data_len & ~(save_chunk - 1);
     int16_t last_shown = 1;
     for (int32_t offset = 0; offset < full_end; offset += save_chunk) {
         show_progress(offset, last_shown, 9);
         far_copy(transfer, ed.edit_buf + offset, save_chunk);
+        hash_add(hash, transfer, save_chunk);
         if (move_at(true, 64, offset, transfer) != 0) return save_failed();
     }
     // The tail's whole sectors, then the sector that holds the range's last
@@ -165,6 +316,7 @@ void save_sectors() {
     const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
     if (whole_end > full_end) {
         far_copy(transfer, ed.edit_buf + full_end, whole_end - full_end);
+        hash_add(hash, transfer, whole_end - full_end);
         if (move_at(true, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
             return save_failed();
     }
@@ -172,11 +324,18 @@ void save_sectors() {
         uint8_t last_sector[sector_size];
         if (move_at(false, 1, whole_end, last_sector) != 0) return save_failed();
         far_copy(last_sector, ed.edit_buf + whole_end, ed.data_len - whole_end);
+        hash_add(hash, last_sector, ed.data_len - whole_end);
         if (move_at(true, 1, whole_end, last_sector) != 0) return save_failed();
     }
     // The writes are done once they are on the disk.
     const int synced = dos_disk_reset();
     signals_release();
-    if (synced != 0) error_box("Error writing disk");
+    if (synced != 0) {
+        error_box("Error writing disk");
+    } else if (saving_loaded_range()) {
+        // The disk holds the buffer now: the next save checks against that.
+        ed.loaded_hash = hash_value(hash);
+        copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);
+    }
     win_close();
 }

@@ -11,8 +11,14 @@
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -151,9 +157,14 @@ TEST_P(LoadSaveRange, RoundTrip) {
     transfers.clear();
     fault_reset();
     save_sectors();
-    EXPECT_EQ(moved(), c.save);
+    // The save to the range just loaded first reads it again as the load
+    // did, with no percentage yet, to see that the disk still holds it.
+    std::vector<std::string> save_moves = c.load, save_progress(c.load.size(), "  Saved:");
+    save_moves.insert(save_moves.end(), c.save.begin(), c.save.end());
+    save_progress.insert(save_progress.end(), c.save_progress.begin(), c.save_progress.end());
+    EXPECT_EQ(moved(), save_moves);
     EXPECT_EQ(fault_count(FaultOp::sync), c.length > 0 ? 1 : 0) << "one sync for the whole save";
-    EXPECT_EQ(progress(), c.save_progress);
+    EXPECT_EQ(progress(), save_progress);
     EXPECT_EQ(ws.win_top, -1);
 
     std::vector<uint8_t> image_want = image_before;
@@ -179,8 +190,9 @@ TEST_F(LoadSaveTest, WindowsAndTheirLines) {
     ed.data_len = 16384;
     load_sectors();
     save_sectors();
-    ASSERT_EQ(transfers.size(), 4u);
-    for (int i : {0, 2}) {
+    // The load's two reads, the save's two reads of the same range, its two writes.
+    ASSERT_EQ(transfers.size(), 6u);
+    for (int i : {0, 4}) {
         const std::string& screen = transfers[size_t(i)].screen;
         const char* title = i == 0 ? "= Loading sectors =" : "= Saving file =";
         EXPECT_NE(window_row(screen, 19, 7, 42, 0).find(title), std::string::npos) << title;
@@ -190,7 +202,7 @@ TEST_F(LoadSaveTest, WindowsAndTheirLines) {
         EXPECT_EQ(window_row(screen, 20, 8, 40, 6), std::string(40, ' '));
     }
     EXPECT_TRUE(matches_golden("load_window", transfers[0].cells));
-    EXPECT_TRUE(matches_golden("save_window", transfers[2].cells));
+    EXPECT_TRUE(matches_golden("save_window", transfers[4].cells));
     EXPECT_EQ(attr_at(20, 8), 0x07) << "the windows closed again, over the page";
 }
 
@@ -215,44 +227,226 @@ TEST_F(LoadSaveTest, DriveThatIsNoLetterKeepsTheWindowsLines) {
     }
 }
 
-// The master boot sector is part of a range from -1: a save that moves
-// partition 1's start (to that of partition 2) writes the logical sectors
-// back where the load found them, and nothing at the new start changes; the
-// next load reads partition 1 from its new start.
-TEST_F(LoadSaveTest, EditedPartitionTableMovesNothingOfTheSameSave) {
-    for (int32_t length : {1024, 40000}) {
-        SCOPED_TRACE(length);
-        const std::string two = images.make_image("two.img", 400);
+// The drive's partition is found once, at the program's first transfer to
+// the drive. A save of a range from -1 that moves partition 1's start (to
+// that of partition 2), and a second save after it, write the logical
+// sectors back where the load found them; nothing at the new start changes,
+// and the next load still reads partition 1 from its old start. So does a
+// save after another program moved the partition between load and save.
+TEST_F(LoadSaveTest, PartitionFoundOnceKeepsItsPlace) {
+    struct Case {
+        int32_t length;
+        bool on_the_page; // else another program edits the table
+    };
+    const Case cases[] = {{1024, true}, {40000, true}, {40000, false}};
+    for (int k = 0; k < 3; k++) {
+        const Case c = cases[k];
+        SCOPED_TRACE(testing::Message() << c.length << (c.on_the_page ? " page" : " other"));
+        // A drive of its own for each case: D:, E:, F:.
+        const std::string two = images.make_image("two" + std::to_string(k) + ".img", 400);
         put_partition(two, 1, 6, 40, 100);
         put_partition(two, 2, 6, 200, 100);
-        set_drive(2, two + "@1");
-        ed.start_sector = -1;
-        ed.data_len = length;
+        set_drive(3 + k, two + "@1");
+        ed.disk_drive = static_cast<int8_t>(3 + k);
+        ed.start_sector = c.on_the_page ? -1 : 0;
+        ed.data_len = c.length;
         load_sectors();
-        ASSERT_EQ(ed.data_len, length);
-        ASSERT_EQ(sector_number(ed.edit_buf + 512), 40);
+        ASSERT_EQ(ed.data_len, c.length);
+        const int32_t logical = c.on_the_page ? 512 : 0;
+        ASSERT_EQ(sector_number(ed.edit_buf + logical), 40);
 
-        const std::vector<uint8_t> before = file_bytes(two);
-        for (int32_t i = 512; i < length; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ (i * 7 + 1));
+        for (int32_t i = logical; i < c.length; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ (i * 7 + 1));
         const uint32_t new_start = 200;
-        std::memcpy(ed.edit_buf + 454, &new_start, 4);
+        if (c.on_the_page)
+            std::memcpy(ed.edit_buf + 454, &new_start, 4);
+        else
+            put_partition(two, 1, 6, 200, 100);
+        const std::vector<uint8_t> before = file_bytes(two);
         transfers.clear();
         save_sectors();
         ASSERT_FALSE(transfers.empty());
-        EXPECT_EQ(describe(transfers[0].transfer), "W bios") << "the table is written first";
         EXPECT_FALSE(error_shown("Error writing disk"));
+        save_sectors();
+        EXPECT_FALSE(error_shown("Error writing disk"));
+        EXPECT_FALSE(error_shown("The disk changed since it was loaded"));
 
         std::vector<uint8_t> want = before;
-        std::memcpy(&want[0], ed.edit_buf, 512);
-        std::memcpy(&want[40 * 512], ed.edit_buf + 512, size_t(length) - 512);
+        if (c.on_the_page) std::memcpy(&want[0], ed.edit_buf, 512);
+        std::memcpy(&want[40 * 512], ed.edit_buf + logical, size_t(c.length - logical));
         const std::vector<uint8_t> after = file_bytes(two);
         ASSERT_EQ(after.size(), want.size());
         for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(after[i], want[i]) << "image byte " << i;
         EXPECT_EQ(image_sector(two, 200), 200);
 
+        ed.start_sector = 0;
+        ed.data_len = 512;
         load_sectors();
-        EXPECT_EQ(sector_number(ed.edit_buf + 512), 200);
+        EXPECT_EQ(std::memcmp(ed.edit_buf, &after[40 * 512], 512), 0) << "partition 1 stays at 40";
     }
+}
+
+// The image replaced while the program runs is read at the partition's old
+// place, whatever its own table says; shrunk so that it no longer holds the
+// partition, the load fails at once, as a range past the disk's end does.
+TEST_F(LoadSaveTest, ReplacedImageIsReadAtThePartitionsOldPlace) {
+    ed.start_sector = 0;
+    ed.data_len = 512;
+    load_sectors();
+    ASSERT_EQ(sector_number(ed.edit_buf), 40);
+    const std::string other = images.make_image("other.img", 400, 5000);
+    put_partition(other, 1, 6, 100, 200);
+    std::filesystem::rename(other, disk);
+    load_sectors();
+    EXPECT_EQ(sector_number(ed.edit_buf), 5040);
+    std::filesystem::resize_file(disk, 30 * 512);
+    keys({' '});
+    load_sectors();
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    EXPECT_EQ(watcher.screens_at_keys.size(), 1u) << "no Retry question";
+    EXPECT_EQ(ed.data_len, 0);
+}
+
+// A floppy image as A: holds no partitions: a range from -1 shows its sector
+// 0 twice. An edit in either copy reaches the disk; copies edited alike are
+// saved; copies edited differently stop the save before it writes anything,
+// with the buffer kept, and once one copy is mended the next save writes it.
+TEST_F(LoadSaveTest, SectorZeroShownTwice) {
+    struct Case {
+        int32_t length;
+        int first_at, second_at; // the byte edited in each copy, or -1
+        bool apart;              // the two edits give different bytes
+    };
+    const Case cases[] = {{1024, 10, -1, false}, {1024, -1, 20, false}, {700, -1, 20, false},
+                          {700, 300, -1, false}, {1024, 30, 30, false}, {1024, 10, 20, true},
+                          {700, 40, 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " " << c.first_at << " " << c.second_at);
+        const std::string floppy = images.make_image("a.img", 40);
+        set_drive(0, floppy);
+        ed.disk_drive = 0;
+        ed.start_sector = -1;
+        ed.data_len = c.length;
+        load_sectors();
+        ASSERT_EQ(ed.data_len, c.length);
+        ASSERT_EQ(std::memcmp(ed.edit_buf, ed.edit_buf + 512, size_t(c.length) - 512), 0);
+        std::vector<uint8_t> want = file_bytes(floppy);
+        if (c.first_at >= 0) ed.edit_buf[c.first_at] = 0xE1;
+        if (c.second_at >= 0) ed.edit_buf[512 + c.second_at] = c.apart ? 0xE2 : 0xE1;
+        const std::vector<uint8_t> buffer(ed.edit_buf, ed.edit_buf + c.length);
+        watcher.screens_at_keys.clear();
+        keys({' '});
+        save_sectors();
+        if (c.apart) {
+            EXPECT_TRUE(error_shown("Sector 0 was changed in both copies"));
+            EXPECT_EQ(file_bytes(floppy), want) << "nothing written";
+            EXPECT_EQ(std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + c.length), buffer);
+            // The second copy mended to the first: the next save writes it.
+            ed.edit_buf[512 + c.second_at] = ed.edit_buf[c.second_at];
+            save_sectors();
+        } else {
+            EXPECT_TRUE(dev.keys.size() == 1) << "no error box";
+            dev.keys.clear();
+        }
+        if (c.first_at >= 0) want[size_t(c.first_at)] = 0xE1;
+        if (c.second_at >= 0) want[size_t(c.second_at)] = c.apart ? want[size_t(c.second_at)] : 0xE1;
+        if (c.apart) want[size_t(c.second_at)] = buffer[size_t(c.second_at)];
+        EXPECT_EQ(file_bytes(floppy), want);
+        EXPECT_EQ(ws.win_top, -1);
+    }
+}
+
+// A partition's sector -1 and its logical sector 0 are two sectors: an edit
+// of the first copy goes to the master boot sector alone.
+TEST_F(LoadSaveTest, PartitionsSectorZeroIsAnotherSector) {
+    ed.start_sector = -1;
+    ed.data_len = 1024;
+    load_sectors();
+    ed.edit_buf[10] = 0xE1;
+    ed.edit_buf[512 + 20] = 0xE2;
+    std::vector<uint8_t> want = file_bytes(disk);
+    want[10] = 0xE1;
+    want[40 * 512 + 20] = 0xE2;
+    save_sectors();
+    EXPECT_EQ(file_bytes(disk), want);
+}
+
+// Another program changes the loaded range between load and save: the save
+// says so and writes nothing; a save to another range is made as before. A
+// load cut short by the end of the disk is checked over what it loaded.
+TEST_F(LoadSaveTest, DiskChangedSinceTheLoadStopsTheSave) {
+    for (int32_t length : {4096, 300000}) {
+        SCOPED_TRACE(length);
+        const std::string image = images.make_image("a.img", 100);
+        set_drive(0, image);
+        ed.disk_drive = 0;
+        ed.start_sector = 0;
+        ed.data_len = length;
+        keys({' '});
+        load_sectors();
+        const int32_t loaded = ed.data_len;
+        // The chunk that runs past the end of the disk is not loaded.
+        ASSERT_EQ(loaded, length == 4096 ? 4096 : 3 * 16384);
+        dev.keys.clear();
+        for (int32_t i = 0; i < loaded; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x5A);
+        // Unchanged on the disk: the save goes through, and a second one too.
+        save_sectors();
+        save_sectors();
+        EXPECT_TRUE(dev.keys.empty());
+        const std::vector<uint8_t> saved = file_bytes(image);
+        EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + loaded),
+                  std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + loaded));
+
+        const uint8_t other[3] = {'x', 'y', 'z'};
+        write_at(image, 7 * 512 + 100, other, 3);
+        const std::vector<uint8_t> theirs = file_bytes(image);
+        ed.edit_buf[5] = 0x77;
+        keys({' '});
+        save_sectors();
+        EXPECT_TRUE(error_shown("The disk changed since it was loaded"));
+        EXPECT_EQ(file_bytes(image), theirs) << "nothing written";
+        EXPECT_EQ(ws.win_top, -1);
+
+        ed.start_sector = 1;
+        ed.data_len = 1024;
+        save_sectors();
+        std::vector<uint8_t> want = theirs;
+        std::memcpy(&want[512], ed.edit_buf, 1024);
+        EXPECT_EQ(file_bytes(image), want) << "another range is not checked";
+    }
+}
+
+// A save holds an advisory lock on the image: while another program holds
+// one, the save waits and writes nothing; once it lets go, the save is made.
+TEST_F(LoadSaveTest, SaveWaitsForTheImagesLock) {
+    const std::string image = images.make_image("a.img", 100);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 2048;
+    load_sectors();
+    for (int32_t i = 0; i < 2048; i++) ed.edit_buf[i] = 0xA5;
+    const std::vector<uint8_t> before = file_bytes(image);
+    const int other = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        save_sectors();
+        done = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        EXPECT_EQ(file_bytes(image), before) << "written under another program's lock";
+        EXPECT_FALSE(done);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(flock(other, LOCK_UN), 0);
+    saver.join();
+    close(other);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(file_bytes(image)[0], 0xA5);
+    EXPECT_EQ(file_bytes(image)[2047], 0xA5);
+    EXPECT_EQ(file_bytes(image)[2048], before[2048]);
 }
 
 // Above 65535 the packet form carries the whole sector number; the classic
@@ -273,7 +467,8 @@ TEST_F(LoadSaveTest, StartAboveSixteenBits) {
     ASSERT_EQ(std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + 65536), data);
     transfers.clear();
     save_sectors();
-    EXPECT_EQ(moved(), (std::vector<std::string>{"w 70000+64", "w 70064+64"}));
+    EXPECT_EQ(moved(), (std::vector<std::string>{"r 70000+32", "r 70032+32", "r 70064+32",
+                                                 "r 70096+32", "w 70000+64", "w 70064+64"}));
 
     dos_version_set(3);
     transfers.clear();
@@ -506,7 +701,8 @@ TEST_F(LoadSaveTest, MissingImageRetryAndAbort) {
     EXPECT_EQ(sector_number(ed.edit_buf + 512), 4);
     EXPECT_EQ(ed.edit_buf[1000], uint8_t(1000 * 7 + 3)) << "488 bytes of sector 4 only";
 
-    set_drive(0, images.path_of("gone.img"));
+    // The image removed while the program runs: the drive is without its disk.
+    std::filesystem::remove(images.path_of("late.img"));
     watcher.screens_at_keys.clear();
     keys({'a', ' '});
     errno = EBADF;

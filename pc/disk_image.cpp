@@ -1,15 +1,16 @@
-// The image files and block devices behind the drives. The first transfer
-// that reaches a drive after a disk reset looks the drive up in the drive
-// table, opens its file and places its volume (the whole file, or a primary
-// partition of the master boot sector at its start); the transfers after it,
-// up to the disk reset that ends the load or save, find all of that by the
-// drive number. Each checks that its sectors lie inside the volume or the
-// disk and moves them with positioned reads or writes. Writes are synced by
-// the disk reset, not by each call. A failed transfer closes its file, so
-// that a disk swapped or an image repaired meanwhile is what a Retry reads;
-// the volume stays where the command found it. A disk that cannot be
-// reached raises the critical error DOS would raise; a request that no disk
-// could satisfy fails at once.
+// The image files and block devices behind the drives. The program's first
+// transfer that reaches a drive looks the drive up in the drive table and
+// places its volume (the whole file, or a primary partition of the master
+// boot sector at its start); that place is kept until the program ends. A
+// command's first transfer opens the file, and the transfers after it, up to
+// the disk reset that ends the load or save, find it by the drive number.
+// Each checks that its sectors lie inside the volume or the disk and moves
+// them with positioned reads or writes. Writes are synced by the disk reset,
+// not by each call. A failed transfer closes its file, so that a disk swapped
+// or an image repaired meanwhile is what a Retry reads; the volume stays
+// where the program found it. A disk that cannot be reached raises the
+// critical error DOS would raise; a request that no disk could satisfy fails
+// at once.
 #include "pc/disk_image.h"
 
 #include "pc/crit_hook.h"
@@ -107,17 +108,18 @@ Attempt attempt_on(DriveImage& d, ImageFile& file, int fd, int drive, DiskArea a
     }
     // A last sector the file does not hold in full is not a sector of the disk.
     const uint64_t file_sectors = static_cast<uint64_t>(file.size) / sector_bytes;
-    // The volume is placed at the drive's first transfer, whatever that
-    // reaches: a save that begins by writing a new partition table still
-    // finds the volume where the old one put it.
-    if (!d.placed) {
+    // The volume is placed at the program's first transfer to the drive,
+    // whatever that reaches, and stays there: a save that begins by writing
+    // a new partition table, and the commands after it, still find the volume
+    // where the old one put it. An empty image places nothing yet.
+    if (!d.placed && file_sectors > 0) {
         const Attempt placed = place_volume(d, fd, file_sectors);
         if (placed.error != 0) return placed;
     }
     uint64_t base = 0;
     uint64_t sectors = file_sectors;
     if (area == DiskArea::volume) {
-        if (!d.has_volume || d.volume_first >= file_sectors) return at_once(ENXIO);
+        if (!d.placed || !d.has_volume || d.volume_first >= file_sectors) return at_once(ENXIO);
         base = d.volume_first;
         sectors = std::min(d.volume_count, file_sectors - d.volume_first);
     }
@@ -131,8 +133,18 @@ Attempt attempt_on(DriveImage& d, ImageFile& file, int fd, int drive, DiskArea a
 // The record of drive, made now from the drive table when it has none yet.
 // Null with the error when the drive has no disk to transfer at all.
 DriveImage* drive_image(int drive, int& error) {
-    if (DriveImage* d = image_cache_find(drive)) return d;
+    DriveImage* known = image_cache_find(drive);
+    // Within a command the drive's open file is all it takes.
+    if (known != nullptr && (known->volume.fd >= 0 || known->disk.fd >= 0)) return known;
     const DriveMap map = drive_map(drive);
+    // The same entry of the drive table: the volume stays where it was found.
+    // One that names another disk now makes a drive of its own.
+    if (known != nullptr) {
+        const bool same = (map.kind == DriveKind::image || map.kind == DriveKind::missing) &&
+                          map.path == known->volume.path && map.partition == known->partition;
+        if (same) return known;
+        image_cache_forget(drive);
+    }
     if (map.kind == DriveKind::none || map.kind == DriveKind::directory) {
         error = map.kind == DriveKind::none ? ENODEV : ENOTBLK;
         return nullptr;

@@ -22,11 +22,13 @@ struct DiskOutcome {
 };
 
 // Moves count sectors from first_sector of the area between buffer and the
-// drive (0 = A:). The drive's file, and where its volume lies, are those its
-// first transfer after the last DOS disk reset (dos_disk_reset) found; the
-// file stays open until that reset, which also syncs what was written. A
-// failed transfer closes it, so a Retry opens the image again. Only a regular
-// file or a block device is a disk; anything else fails as a missing one.
+// drive (0 = A:). The drive's file, and where its volume lies, are those the
+// program's first transfer to the drive found, kept until the program ends.
+// The file is opened by a command's first transfer and stays open until the
+// DOS disk reset (dos_disk_reset) that ends the command, which also syncs what
+// was written. A failed transfer closes it, so a Retry opens the image again
+// and finds the volume where it was. Only a regular file or a block device is
+// a disk; anything else fails as a missing one.
 // errno is kept on success.
 DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
                           uint64_t first_sector, uint64_t count, uint8_t* buffer);

@@ -4,6 +4,7 @@
 
 #include "pc/bios_disk.h"
 #include "pc/dos_disk_reset.h"
+#include "pc/image_cache.h"
 #include "testing/pc_disk_fixture.h"
 
 #include <cerrno>
@@ -276,7 +277,8 @@ TEST_F(DosAbsoluteDisk, PartitionDriveStartsAtThePartitionAndItsDiskAtTheImage) 
 
 // A command that rewrites the partition table on the way: its later transfers
 // still reach partition 1 where the table put it at the command's first
-// transfer, also after a Retry; the new table holds from the next command on.
+// transfer, also after a Retry, and so do the commands after it: the new
+// table holds only for a program started after it.
 TEST_F(DosAbsoluteDisk, ThePartitionStaysWhereTheCommandFoundIt) {
     const std::string image = make_image("hd.img", 400);
     put_partition(image, 1, 0x06, 40, 100);
@@ -310,7 +312,13 @@ TEST_F(DosAbsoluteDisk, ThePartitionStaysWhereTheCommandFoundIt) {
     ASSERT_EQ(after.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(after[i], want[i]) << "image byte " << i;
 
-    // The next command reads partition 1 from its new start.
+    // The next command too reads partition 1 from where the program's first
+    // transfer found it: the drive's partition is found once.
+    ASSERT_EQ(dos_absolute_read(drive_c, 1, 0, buffer.data()), 0);
+    EXPECT_EQ(sector_number(buffer.data()), 9000);
+    ASSERT_EQ(dos_disk_reset(), 0);
+    // A program started now finds it at its new start.
+    image_cache_forget_all();
     ASSERT_EQ(dos_absolute_read(drive_c, 1, 0, buffer.data()), 0);
     EXPECT_EQ(sector_number(buffer.data()), 200);
 }

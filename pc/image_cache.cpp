@@ -1,5 +1,5 @@
 // The drives' records and open image files (see image_cache.h). One slot per
-// drive letter; every descriptor the disk services hold is in one list, with
+// drive letter, kept over the disk resets; every descriptor the disk services hold is in one list, with
 // whether it was written, so that the reset syncs each written file once and
 // closes everything, also a file dropped after a failed write.
 #include "pc/image_cache.h"
@@ -123,6 +123,8 @@ void image_file_written(const ImageFile& file, int drive) {
 
 void image_file_drop(ImageFile& file) { release(file); }
 
+void image_cache_hold(int fd) { held.push_back({fd}); }
+
 std::vector<WrittenImage> image_cache_written_files() {
     std::vector<WrittenImage> files;
     for (const Held& h : held)
@@ -133,5 +135,17 @@ std::vector<WrittenImage> image_cache_written_files() {
 void image_cache_close_all() {
     for (const Held& h : held) close(h.fd);
     held.clear();
+    for (auto& d : drives) {
+        if (!d) continue;
+        for (ImageFile* file : {&d->volume, &d->disk}) {
+            file->fd = -1;
+            file->writable = false;
+            file->size = -1;
+        }
+    }
+}
+
+void image_cache_forget_all() {
+    image_cache_close_all();
     for (auto& d : drives) d.reset();
 }

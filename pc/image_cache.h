@@ -1,13 +1,14 @@
-// The drives' disks as one load or save sees them. At the first transfer that
-// reaches a drive after a disk reset, the disk services work out which file
-// holds it and where its volume lies on that file (a partition's start and
-// length come from the master boot sector then), and keep it so until the
-// DOS disk reset that ends the command. Every transfer of a command thus
-// reaches the sectors its first transfer found, even when the command
-// rewrites the partition table on the way, and a chunk finds its open file
-// by the drive number alone. The reset syncs what was written and forgets
-// everything, so the next command sees a disk swapped or an image replaced
-// meanwhile, and a new partition table.
+// The drives' disks as the program sees them. At the first transfer that
+// reaches a drive, the disk services work out which file holds it and where
+// its volume lies on that file (a partition's start and length come from the
+// master boot sector then), and keep that until the program ends, as DOS
+// places its drives once when it boots: neither an edit of the partition
+// table on the page and its save, nor another program's edit of it, moves
+// where the drive's logical sectors are. The files themselves are opened at
+// a command's first transfer and kept until the DOS disk reset that ends the
+// command, which syncs what was written and closes them, so the next command
+// sees a disk swapped or an image replaced meanwhile (at the old place of its
+// volume), and a chunk finds its open file by the drive number alone.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,13 +37,13 @@ struct DriveImage {
     uint64_t volume_count = 0;
 };
 
-// The record of drive (0 = A: to 25 = Z:) since the last reset, or nullptr.
+// The record of drive (0 = A: to 25 = Z:), or nullptr before its first transfer.
 DriveImage* image_cache_find(int drive);
 // Records what a drive without a record holds.
 DriveImage& image_cache_add(int drive, DriveImage image);
 // Forgets the record of drive and closes its files (a written one stays open
 // for the reset to sync), so that the next transfer reads the drive table
-// afresh.
+// afresh: for a drive whose volume could not be placed yet.
 void image_cache_forget(int drive);
 
 // The descriptor of file, open for reading, or for reading and writing when
@@ -61,6 +62,10 @@ void image_file_written(const ImageFile& file, int drive);
 // transfers, until the reset has synced it.
 void image_file_drop(ImageFile& file);
 
+// Keeps fd (a file the disk services opened for a purpose of their own, such
+// as a lock) until the reset closes it with the rest.
+void image_cache_hold(int fd);
+
 struct WrittenImage {
     int fd;
     int drive; // the drive of the last write, for the critical-error question
@@ -68,5 +73,8 @@ struct WrittenImage {
 // The files written since the last reset, in the order they were opened.
 std::vector<WrittenImage> image_cache_written_files();
 
-// Closes every file and forgets every drive.
+// Closes every file; the drives keep where their volumes lie (the disk reset).
 void image_cache_close_all();
+
+// Closes every file and forgets every drive, as the program's end does.
+void image_cache_forget_all();

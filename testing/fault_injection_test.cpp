@@ -8,6 +8,7 @@
 #include "disk/crit_error.h"
 #include "disk/load_save.h"
 #include "pc/fault.h"
+#include "pc/image_cache.h"
 #include "testing/headless_fixture.h"
 #include "testing/pc_test_images.h"
 #include "tools/import_export.h"
@@ -253,6 +254,9 @@ class FaultInjection : public HeadlessTest {
 
     Outcome run(const Job& j, const FaultKind* k, int nth, int times, int retries) {
         prepare(j);
+        // Each run is a program of its own: no drive placed, nothing loaded.
+        image_cache_forget_all();
+        ed.loaded = false;
         answers.clear(retries);
         fault_reset();
         if (k != nullptr) fault_inject(k->op, k->error, nth, times);

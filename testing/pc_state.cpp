@@ -47,6 +47,7 @@ void pc_state_reset() {
     // The plan goes first, so that the reset's syncs and closes go through.
     fault_reset();
     dos_disk_reset();
+    image_cache_forget_all();
     fault_reset();
     clear_drives();
     fs::current_path(start_directory);

@@ -1,8 +1,8 @@
 // The real binary in an 80 x 25 tmux pane on a hard-disk image with two
 // partitions, drive C: being partition 1. A range from the master boot
 // sector holds the partition table: moving partition 1's start there and
-// saving writes the logical sectors back where they were loaded from, and
-// nothing at the new start changes. A FIFO as the drive is a drive without
+// saving, twice, writes the logical sectors back where they were loaded
+// from, and nothing at the new start changes. A FIFO as the drive is a drive without
 // its disk: the question comes at once and Abort ends the load.
 #include "testing/pc_test_images.h"
 #include "testing/test_programs.h"
@@ -100,6 +100,9 @@ TEST(PartitionEndToEnd, MovingPartitionOneInTheTableLeavesItsSectorsWhereTheyWer
     rows = pane.capture();
     EXPECT_EQ(cell_at(rows[5], 54), "x");
     EXPECT_EQ(cell_at(rows[7], 40), "Q");
+    // Saved twice: the drive's partition was found at the program's first
+    // transfer, so the second save too goes to the old start.
+    pane.send("w", true);
     pane.send("w", true);
     quit_trelvox(pane);
 

@@ -12,7 +12,8 @@
 //     count rather than one byte) and the two numbers, little-endian.
 // The image is written afresh for every input, each transfer is a command of
 // its own (a disk reset after it), and a model of the image follows the
-// writes. Whatever the table holds, a transfer succeeds only inside the
+// writes; the volume stays where the partition table of the image as written
+// put it, whatever the transfers write over the table later. Whatever the table holds, a transfer succeeds only inside the
 // volume and the image, one inside a partition that lies in the image
 // succeeds, a read brings the bytes of the right place, a write changes
 // exactly its own sectors, and a failed call moves nothing.
@@ -22,6 +23,7 @@
 #include "pc/drive_map.h"
 #include "pc/drive_value.h"
 #include "pc/fault.h"
+#include "pc/image_cache.h"
 #include "testing/fuzz/fuzz_check.h"
 #include "testing/fuzz/fuzz_files.h"
 #include "testing/fuzz/fuzz_mbr.h"
@@ -136,8 +138,8 @@ const Scratch& scratch() {
     return s;
 }
 
-void transfer(std::vector<uint8_t>& model, int drive, const DriveMap& map, bool names_image,
-              Input& in, int index) {
+void transfer(std::vector<uint8_t>& model, const std::vector<uint8_t>& placed, int drive,
+              const DriveMap& map, bool names_image, Input& in, int index) {
     const uint8_t how = in.byte();
     const bool physical = (how & 1) != 0;
     const bool write = (how & 2) != 0;
@@ -145,7 +147,7 @@ void transfer(std::vector<uint8_t>& model, int drive, const DriveMap& map, bool 
     const uint64_t count = in.number((how & 8) != 0);
 
     const uint64_t sectors = model.size() / sector_bytes;
-    const Area area = names_image ? area_of(model, map.partition, physical) : Area{};
+    const Area area = names_image ? area_of(placed, map.partition, physical) : Area{};
     const bool inside = area.exists && first <= area.count && count <= area.count - first;
 
     // A transfer longer than the image can never be made, so the buffer holds
@@ -235,8 +237,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!floppy && !climbs) {
         const DriveMap map = drive_map(drive);
         const bool names_image = set && !directory && map.path == scratch().image;
-        for (int i = 0; i < 4 && in.left > 0; i++) transfer(image, drive, map, names_image, in, i);
+        const std::vector<uint8_t> placed = image;
+        for (int i = 0; i < 4 && in.left > 0; i++)
+            transfer(image, placed, drive, map, names_image, in, i);
     }
+    image_cache_forget_all();
     unsetenv(var);
     return 0;
 }

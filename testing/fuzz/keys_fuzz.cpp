@@ -17,8 +17,9 @@
 // every command closes the windows it opened, the cursor stays inside the
 // buffer, and a save changes no byte of the image outside the range it saves
 // (for sector -1, the master boot sector and the logical sectors after it,
-// where the partition table on the disk put them when the save began); no
-// other command changes the image at all.
+// where the partition table on the disk put them when the program started:
+// the drive's partition is found once); no other command changes the image
+// at all.
 #include "core/command_loop.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
@@ -29,6 +30,7 @@
 #include "pc/far_memory.h"
 #include "pc/fault.h"
 #include "pc/headless_device.h"
+#include "pc/image_cache.h"
 #include "pc/terminal_keys.h"
 #include "testing/fuzz/fuzz_check.h"
 #include "testing/fuzz/fuzz_files.h"
@@ -168,6 +170,7 @@ void program_records_reset() {
     crit_hook_install(nullptr);
     dos_version_set(7);
     dos_disk_reset();
+    image_cache_forget_all();
 }
 
 std::unique_ptr<HeadlessDevice> device;
@@ -178,15 +181,16 @@ struct SavedRange {
     int32_t start, length;
 };
 
-// A save of range may change these bytes of the image, which held before
-// when the save began.
+// A save of range may change these bytes of the image; placed is the image
+// as the program's first transfer found it, whose partition table places the
+// drive's volume for the whole run.
 FUZZ_NO_COVERAGE std::vector<bool> reach_of(const SavedRange& range,
-                                            const std::vector<uint8_t>& before, bool partitioned) {
-    std::vector<bool> may(before.size(), false);
+                                            const std::vector<uint8_t>& placed, bool partitioned) {
+    std::vector<bool> may(placed.size(), false);
     if (range.drive != 0 || range.start < -1 || range.length <= 0) return may;
     uint64_t volume_first = 0, volume_sectors = image_sectors;
     if (partitioned) {
-        const MbrEntry e = mbr_entry(before.data(), 1);
+        const MbrEntry e = mbr_entry(placed.data(), 1);
         if (!e.valid || e.first >= image_sectors) {
             volume_sectors = 0;
         } else {
@@ -211,10 +215,10 @@ FUZZ_NO_COVERAGE std::vector<bool> reach_of(const SavedRange& range,
 }
 
 FUZZ_NO_COVERAGE void check_save(const SavedRange& range, std::vector<uint8_t>& before,
-                                 bool partitioned) {
+                                 const std::vector<uint8_t>& placed, bool partitioned) {
     const std::vector<uint8_t> after = fuzz_read_file(scratch().image);
     FUZZ_CHECK(after.size() == before.size());
-    const std::vector<bool> may = reach_of(range, before, partitioned);
+    const std::vector<bool> may = reach_of(range, placed, partitioned);
     for (size_t i = 0; i < after.size(); i++)
         if (!may[i]) FUZZ_CHECK(after[i] == before[i]);
     before = after;
@@ -256,6 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dos_3) dos_version_set(3);
     std::vector<uint8_t> image = fresh_image();
     fuzz_write_file(scratch().image, image);
+    const std::vector<uint8_t> placed = image;
     fresh_files();
     setenv("DRIVE_A", (scratch().image + (partitioned ? "@1" : "")).c_str(), 1);
 
@@ -281,13 +286,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (key == 'w' || key == 'W')
                 saving = SavedRange{ed.disk_drive, ed.start_sector, ed.data_len};
             going = dispatch_key(key);
-            if (saving) check_save(*saving, image, partitioned);
+            if (saving) check_save(*saving, image, placed, partitioned);
             saving.reset();
         }
         shut_down();
     } catch (const KeyScriptEmpty&) {
         // The program waits for a key: the run ends here, in whatever command.
-        if (saving) check_save(*saving, image, partitioned);
+        if (saving) check_save(*saving, image, placed, partitioned);
     }
     FUZZ_CHECK(fuzz_read_file(scratch().image) == image);
 

@@ -1,0 +1,18 @@
+// What a save must know of the disk behind a drive besides its sectors:
+// whether the drive's volume begins at the disk's first sector, so that
+// sector -1 and logical sector 0 are one sector, and a lock that keeps the
+// saves of other programs off the disk while a save reads and writes it.
+#pragma once
+#include <cstdint>
+
+// drive: 0 = A:. True for a disk without partitions: a floppy, or a whole
+// disk or its image used as the drive (the volume starts at its physical
+// sector 0). False for a partition, and for a drive with no disk to reach.
+bool volume_at_disk_start(int16_t drive);
+
+// Takes an exclusive advisory lock on the image or device behind drive (and
+// on the physical disk behind it, when that is another file), waiting while
+// another program holds one; the DOS disk reset that ends the command lets it
+// go. A drive whose disk cannot be opened is not locked: its transfers fail
+// on their own.
+void disk_lock(int16_t drive);
