@@ -151,6 +151,9 @@ void write_bit() {
     win_open(20, 9, 40, 5, 0x47, 1, " Saving file ");
     win_printf("  Filename: %s\n", r.name);
     win_puts("  Saved:");
+    // Whole on the screen before any byte moves; with a negative count the
+    // close of the emptied file is all that follows.
+    con_show();
     Progress progress(9, r.name);
     int error = 0;
     for (int32_t i = 0; i < r.count;) {
