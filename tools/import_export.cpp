@@ -78,13 +78,13 @@ bool ask_request(const Dialog& d, Request& r) {
     return r.count != 0;
 }
 
-// The percentage, written when it changes; the name's length decides the row,
-// as a name of 28 characters or more pushes the label onto row 3.
+// The percentage, written when it changes, one blank after the label on the
+// row where the label ended: a long name wraps over one row or two, and
+// pushes the label down with it.
 struct Progress {
     int16_t last = 1;
     int16_t col, row;
-    Progress(int16_t column, const char* name)
-        : col(column), row(static_cast<int16_t>(std::strlen(name) > 27 ? 3 : 2)) {}
+    explicit Progress(int16_t column) : col(column), row(ws.win_stack[ws.win_top].cur_row) {}
     void show(int32_t i, int32_t count) {
         auto pct = static_cast<int16_t>(int64_t{i} * 100 / count);
         if (pct == last) return;
@@ -121,7 +121,7 @@ void read_bit() {
         win_close();
         return;
     }
-    Progress progress(10, r.name);
+    Progress progress(10);
     for (int32_t i = 0; i < r.count;) {
         progress.show(i, r.count);
         int32_t end = next_change(i, r.count);
@@ -154,7 +154,7 @@ void write_bit() {
     // Whole on the screen before any byte moves; with a negative count the
     // close of the emptied file is all that follows.
     con_show();
-    Progress progress(9, r.name);
+    Progress progress(9);
     int error = 0;
     for (int32_t i = 0; i < r.count;) {
         progress.show(i, r.count);
