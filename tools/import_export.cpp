@@ -4,7 +4,7 @@
 // changes. Neither touches data_len: bytes read past it stay outside the
 // data, and bytes written past it are taken as the buffer holds them. A
 // transfer that would run off the end of the buffer is refused before any
-// file is opened.
+// file is opened, and so is an export to a name that is no DOS file name.
 #include "tools/import_export.h"
 
 #include "core/decimal.h"
@@ -142,7 +142,14 @@ void read_bit() {
 void write_bit() {
     Request r;
     if (!ask_request(write_dialog, r)) return;
-    DosFile* f = dos_fopen(r.name, "wb");
+    // A name no DOS directory could hold is refused as DOS refuses it, rather
+    // than made on the host where the browser never lists it.
+    DosFile* f = nullptr;
+    if (path_name_fits_83(r.name)) {
+        f = dos_fopen(r.name, "wb");
+    } else {
+        errno = EINVAL;
+    }
     if (f == nullptr) {
         error_box(std::strerror(errno));
         win_close();

@@ -331,6 +331,42 @@ TEST_F(ImportExportTest, Failures) {
     }
 }
 
+// An export to a name no DOS directory could hold is refused as DOS refuses
+// it, before anything is made on the host; an 8.3 name beside them is made.
+TEST_F(ImportExportTest, ExportRefusesNamesNoDosDiskCouldHold) {
+    struct Case {
+        std::string name;
+        bool made;
+    } cases[] = {
+        {"OUT*.BIN", false}, {"OUT?", false}, {"OUT\x1b", false}, {"OUT\x01.B", false},
+        {"OUT ", false},     {"A.B.C", false},    {"OUT.BIN", true},
+    };
+    auto entries = [this] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = entries();
+        watch.pictures.clear();
+        keys({K_F1});
+        type(c.name, true);
+        keys({K_ENTER});
+        type("5", true);
+        if (!c.made) keys({'x'}); // closes the error box
+        run(Cmd::write);
+        EXPECT_EQ(ws.win_top, -1);
+        EXPECT_TRUE(dev.keys.empty());
+        EXPECT_EQ(watch.ever_showed(12, "  Invalid argument"), !c.made);
+        if (c.made) {
+            EXPECT_EQ(read_file("OUT.BIN"), buffer_bytes(pos, 5));
+        } else {
+            EXPECT_EQ(entries(), before) << "a file was made";
+        }
+    }
+}
+
 // With 6553600 bytes each percentage is one stream buffer of 65536 bytes, so
 // every block ends where a buffer fills. A full buffer goes to the disk when
 // the next byte comes: a full disk at the first buffer shows under 1%, as it
