@@ -102,8 +102,10 @@ TEST(EditEndToEnd, TypingIntoAnEmptyBufferIsRefusedEachTime) {
     ASSERT_TRUE(s.wait_for("Cannot increase file size")) << s.capture_text();
     s.send("k", true);
     ASSERT_TRUE(s.wait_gone("Cannot increase file size"));
+    // Home draws the page: filler from its first cell on.
     s.send("Home");
-    EXPECT_EQ(pane_row(s, 0).substr(0, 6), "------") << s.capture_text();
+    ASSERT_TRUE(s.wait_for(std::string(80, '-'))) << s.capture_text();
+    EXPECT_EQ(pane_row(s, 0), std::string(80, '-')) << s.capture_text();
     quit_trelvox(s);
 }
 } // namespace
