@@ -10,6 +10,7 @@
 #include "pc/dos_file.h"
 #include "tools/help_screens.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -441,6 +442,7 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     std::vector<uint8_t> disk = file_bytes(hard_disk);
     std::vector<uint8_t> buffer(disk.begin() + static_cast<long>(volume),
                                 disk.begin() + static_cast<long>(volume + 2048));
+    const std::vector<RootEntry> root_before = root_entries(hard_disk, volume);
     boot();
     ASSERT_TRUE(shows(golden_page(buffer)));
 
@@ -473,6 +475,21 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     std::copy(in_bin.begin(), in_bin.end(), buffer.begin());
     EXPECT_TRUE(same_screen(page.data(), golden_page(buffer).data()));
 
+    // A name no DOS directory could hold is refused before DOS is asked.
+    machine->key("a");
+    ASSERT_TRUE(machine->wait_for("Enter file to write to")) << machine->screen_text();
+    machine->key("f1");
+    ASSERT_TRUE(machine->wait_for("Enter new filename")) << machine->screen_text();
+    machine->type("A.B.C");
+    machine->key("ret");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_for("Enter number of bytes to write")) << machine->screen_text();
+    machine->type("5");
+    machine->key("ret");
+    ASSERT_TRUE(machine->wait_for("Invalid argument")) << machine->screen_text();
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_gone("Write bit")) << machine->screen_text();
+
     machine->key("a");
     ASSERT_TRUE(machine->wait_for("Enter file to write to")) << machine->screen_text();
     machine->key("f1");
@@ -496,6 +513,14 @@ TEST_F(TrelvoxFilesDos, BrowserImportExportAndHelp) {
     ASSERT_EQ(mtools("mcopy", mtools_image(hard_disk, true), "-n ::OUT.BIN '" + out + "'"), 0);
     const std::vector<uint8_t> written = file_bytes(out);
     EXPECT_TRUE(written == std::vector<uint8_t>(buffer.begin(), buffer.begin() + 500));
+    // OUT.BIN is the one new entry of the root.
+    for (const RootEntry& e : root_entries(hard_disk, volume)) {
+        if (e.first_byte == 0xE5) continue;
+        const bool old_entry = std::any_of(root_before.begin(), root_before.end(),
+                                           [&](const RootEntry& b) { return b.name == e.name; });
+        if (old_entry) continue;
+        EXPECT_EQ(e.name, "OUT     BIN");
+    }
     std::string report;
     EXPECT_EQ(check_fat(hard_disk, volume, &report), 0) << report;
 }
