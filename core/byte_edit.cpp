@@ -1,9 +1,9 @@
-// Byte editing. A stamp past the data is allowed but announced: the data
-// grows to the stamped byte, and whatever the buffer held between the old end
-// and that byte becomes data too, still drawn as filler until the page is
-// drawn again. The typing mode reads raw character codes, so a grey key types
-// its 0 and its scan code, and it never walks onto a page past the one that
-// holds the last byte.
+// Byte editing. The data never grows: a stamp at or past its end is refused
+// with a message and changes nothing, since the bytes between the old end
+// and the stamp were never loaded and a save would write them over the disk.
+// The typing mode reads raw character codes, so a grey key types its 0 and
+// its scan code; its cursor never steps from the data onto a position past
+// it, so on the last byte every further key overwrites that byte.
 #include "core/byte_edit.h"
 
 #include "core/editor_state.h"
@@ -31,35 +31,28 @@ void step_back() {
     ed.cur_page = ed.cur_y = ed.cur_x = 0;
 }
 
+// After a byte stored at the cursor: on to the next byte, unless that lies
+// past the data.
 void step_forward() {
+    if (page_position(ed.cur_x, ed.cur_y) + 1 >= ed.data_len) return;
     if (++ed.cur_x < 80) return;
     ed.cur_x = 0;
     if (++ed.cur_y < ed.page_rows) return;
     ed.cur_y = 0;
     ed.cur_page++;
-    if (ed.cur_page > last_page()) {
-        // Past the page of the last byte: back onto its last cell.
-        ed.cur_page = static_cast<int16_t>(last_page());
-        ed.cur_x = 79;
-        ed.cur_y = static_cast<int16_t>(ed.page_rows - 1);
-        return;
-    }
     draw_page();
 }
 } // namespace
 
 void stamp_byte(int x, int y, int byte) {
-    int32_t position = page_position(x, y);
-    bool in_buffer = position < ed.buf_capacity;
-    if (position >= ed.data_len) {
+    // The data ends inside the buffer, so a refused position also covers the
+    // cells of the last page that run past the end of the buffer.
+    if (page_position(x, y) >= ed.data_len) {
         error_box("Cannot increase file size with TRELVOX");
-        if (in_buffer) ed.data_len = position + 1;
+        return;
     }
-    // The page holding the last byte may run past the end of the buffer;
-    // there is nothing to store in those cells.
-    if (!in_buffer) return;
     show_byte(y * 80 + x, byte);
-    ed.edit_buf[position] = static_cast<uint8_t>(byte);
+    ed.edit_buf[page_position(x, y)] = static_cast<uint8_t>(byte);
 }
 
 void type_mode() {
@@ -67,14 +60,17 @@ void type_mode() {
         int c = con_getch();
         if (c == 13) return;
         if (c == 8) {
+            // Back toward the data even when the blank is refused.
             step_back();
             place_cursor();
             stamp_byte(ed.cur_x, ed.cur_y, 32);
             continue;
         }
-        bool in_buffer = page_position(ed.cur_x, ed.cur_y) < ed.buf_capacity;
+        // Past the data the key is refused and the cursor stays; the key
+        // that closes the message is not typed.
+        bool stored = page_position(ed.cur_x, ed.cur_y) < ed.data_len;
         stamp_byte(ed.cur_x, ed.cur_y, c);
-        if (in_buffer) step_forward();
+        if (stored) step_forward();
         place_cursor();
     }
 }

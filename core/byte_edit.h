@@ -3,9 +3,9 @@
 #pragma once
 
 // Stores the low 8 bits of byte at column x, row y of the current page and
-// draws that one cell. A position past the data grows the data to it, after
-// the "Cannot increase file size" message; a position past the end of the
-// buffer stores nothing, but gives the same message.
+// draws that one cell. A position at or past the end of the data stores and
+// draws nothing and changes no length: it gives the "Cannot increase file
+// size" message.
 void stamp_byte(int x, int y, int byte);
 // Overwrites bytes by typing, across rows and pages, until Enter.
 void type_mode();

@@ -58,26 +58,32 @@ class ByteEditTest : public HeadlessTest {
     }
 };
 
-TEST_F(ByteEditTest, StampDrawsOnlyItsCellAndGrowsPastTheEnd) {
-    struct { int32_t data_len; int16_t x, y; int32_t want_len; bool message; } cases[] = {
-        {6000, 10, 3, 6000, false}, // inside the data
-        {250, 10, 3, 251, true},    // at data_len
-        {240, 10, 3, 251, true},    // ten past it
+TEST_F(ByteEditTest, StampDrawsOnlyItsCellAndIsRefusedPastTheEnd) {
+    // Position 250: inside the data it is stored; at or past the end of the
+    // data the message comes and neither the buffer, the length nor the cell
+    // changes.
+    struct { int32_t data_len; bool stored; } cases[] = {
+        {6000, true}, // inside the data
+        {250, false}, // at data_len
+        {240, false}, // ten past it
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.data_len);
         ed.data_len = c.data_len;
+        ed.edit_buf[250] = 0x5A;
         int before = beeps();
         mark_screen();
-        if (c.message) keys({'k'});
-        stamp_byte(c.x, c.y, 0x141); // only the low byte counts
-        EXPECT_EQ(ed.data_len, c.want_len);
-        EXPECT_EQ(beeps() - before, c.message ? 1 : 0);
+        if (!c.stored) keys({'k'});
+        stamp_byte(10, 3, 0x141); // only the low byte counts
+        EXPECT_EQ(ed.data_len, c.data_len);
+        EXPECT_EQ(beeps() - before, c.stored ? 0 : 1);
         EXPECT_TRUE(dev.keys.empty());
-        EXPECT_EQ(ed.edit_buf[250], 0x41);
-        EXPECT_EQ(ch_at(10, 3), 0x41);
-        EXPECT_EQ(attr_at(10, 3), 0x07);
-        EXPECT_EQ(marked_cells(), 1999) << "only the stamped cell is drawn";
+        EXPECT_EQ(ed.edit_buf[250], c.stored ? 0x41 : 0x5A);
+        if (c.stored) {
+            EXPECT_EQ(ch_at(10, 3), 0x41);
+            EXPECT_EQ(attr_at(10, 3), 0x07);
+        }
+        EXPECT_EQ(marked_cells(), c.stored ? 1999 : 2000) << "only the stamped cell is drawn";
         EXPECT_EQ(ed.cur_x, 0);
         EXPECT_EQ(ed.cur_y, 0);
     }
@@ -179,14 +185,42 @@ TEST_F(ByteEditTest, GreyKeysAndEscAreTypedAsBytes) {
 TEST_F(ByteEditTest, ThreeCharactersPastTheEnd) {
     ed.data_len = 100;
     at(0, 20, 1); // position 100
-    // a is stamped once its message is closed by b; c gets a message of its own, closed by d.
+    // a is refused with a message that b closes; c gets a message of its own,
+    // closed by d. Nothing is stored and the cursor stays.
+    std::vector<uint8_t> buf(ed.edit_buf, ed.edit_buf + 10000);
     typing("abcd");
-    EXPECT_EQ(ed.edit_buf[100], 'a');
-    EXPECT_EQ(ed.edit_buf[101], 'c');
-    EXPECT_EQ(ed.edit_buf[102], static_cast<uint8_t>(102 * 7 + 3)) << "d only closed the message";
-    EXPECT_EQ(ed.data_len, 102);
+    EXPECT_EQ(std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + 10000), buf);
+    EXPECT_EQ(ed.data_len, 100);
     EXPECT_EQ(beeps(), 2);
-    expect_cursor(0, 22, 1);
+    expect_cursor(0, 20, 1);
+}
+
+TEST_F(ByteEditTest, TypingStopsOnTheLastByte) {
+    // The cursor does not step off the data: on its last byte every further
+    // character overwrites that byte, without a message.
+    ed.data_len = 100;
+    at(0, 18, 1); // position 98
+    typing("xyz");
+    EXPECT_EQ(ed.edit_buf[98], 'x');
+    EXPECT_EQ(ed.edit_buf[99], 'z');
+    EXPECT_EQ(ed.edit_buf[100], static_cast<uint8_t>(100 * 7 + 3));
+    EXPECT_EQ(ed.data_len, 100);
+    EXPECT_EQ(beeps(), 0);
+    expect_cursor(0, 19, 1);
+}
+
+TEST_F(ByteEditTest, BackspacePastTheEndStepsBackAndStoresNothing) {
+    ed.data_len = 100;
+    at(0, 22, 1); // position 102
+    // Two steps back: onto 101 (refused, k closes the message), then onto 100
+    // (refused again), then onto 99, which is blanked.
+    typing("kk");
+    EXPECT_EQ(ed.edit_buf[101], static_cast<uint8_t>(101 * 7 + 3));
+    EXPECT_EQ(ed.edit_buf[100], static_cast<uint8_t>(100 * 7 + 3));
+    EXPECT_EQ(ed.edit_buf[99], 32);
+    EXPECT_EQ(ed.data_len, 100);
+    EXPECT_EQ(beeps(), 2);
+    expect_cursor(0, 19, 1);
 }
 
 TEST_F(ByteEditTest, EnterFirstChangesNothing) {

@@ -9,6 +9,7 @@
 #include "pc/dos_find.h"
 
 #include "pc/dos_name.h"
+#include "pc/path_split.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,10 +23,6 @@
 namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool is_name_char(unsigned char c) {
-    return c > 0x20 && c < 0x7F && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
-}
 
 // A name or mask in directory-entry form: 8 + 3 places.
 void to_entry_form(const char* s, char out[11]) {
@@ -122,24 +119,6 @@ void read_batch(FindSearch& s) {
 }
 
 } // namespace
-
-bool fits_83(const char* name) {
-    int base = 0;
-    int ext = -1;
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (*p == '.') {
-            if (ext >= 0 || base == 0) return false;
-            ext = 0;
-        } else if (!is_name_char(static_cast<unsigned char>(*p))) {
-            return false;
-        } else if (ext >= 0) {
-            if (++ext > 3) return false;
-        } else if (++base > 8) {
-            return false;
-        }
-    }
-    return base > 0 && ext != 0;
-}
 
 bool mask_match(const char* mask83, const char* name83) {
     if (mask83 == nullptr || name83 == nullptr) return false;

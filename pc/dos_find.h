@@ -27,7 +27,3 @@ int find_next(FindBlock* fb);
 // 8, extension to 3, a "*" filling the rest of its part with "?"), then each of
 // the 11 places must be equal without regard to case, or "?" in the mask.
 bool mask_match(const char* mask83, const char* name83);
-
-// Whether a host file name can stand as a DOS name: a base of 1 to 8 and an
-// optional extension of 1 to 3 characters DOS allows in names.
-bool fits_83(const char* name);

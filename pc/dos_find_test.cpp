@@ -63,18 +63,6 @@ TEST(MaskMatch, ClassicRule) {
     for (const Case& c : cases) EXPECT_EQ(mask_match(c.mask, c.name), c.match) << c.mask << " " << c.name;
 }
 
-TEST(Fits83, HostNamesThatADosDirectoryCouldHold) {
-    struct Case {
-        const char* name;
-        bool fits;
-    } cases[] = {
-        {"A", true},          {"abcdefgh.txt", true}, {"ABCDEFGHI", false}, {"A.TEXT", false},
-        {".profile", false},  {"a.b.c", false},       {"a.", false},        {"", false},
-        {"my file", false},   {"a+b.c", false},       {"\xc3\xa9.txt", false}, {"_-~!.$", true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(fits_83(c.name), c.fits) << c.name;
-}
-
 TEST_F(DosFindTest, ListsNormal83FilesInUpperCase) {
     for (const char* n : {"readme.txt", "Book.Txt", "b.tx", "a.c", "ab.c", "noext", ".hidden",
                           "longfilename.txt", "two.dots.x"}) {

@@ -1,6 +1,7 @@
 // Path split and merge as the DOS C libraries have them: a path is cut into
 // drive, directory, base name and extension, each held to what a DOS name can
-// carry, and joined again.
+// carry, and joined again; and the test of whether a name is one a DOS
+// directory could hold at all.
 #include "pc/path_split.h"
 
 #include <cstring>
@@ -30,7 +31,37 @@ bool has_wildcard(Part p) {
     return false;
 }
 
+bool is_name_char(unsigned char c) {
+    return c > 0x20 && c < 0x7F && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
 } // namespace
+
+bool fits_83(const char* name) {
+    int base = 0;
+    int ext = -1;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '.') {
+            if (ext >= 0 || base == 0) return false;
+            ext = 0;
+        } else if (!is_name_char(static_cast<unsigned char>(*p))) {
+            return false;
+        } else if (ext >= 0) {
+            if (++ext > 3) return false;
+        } else if (++base > 8) {
+            return false;
+        }
+    }
+    return base > 0 && ext != 0;
+}
+
+bool path_name_fits_83(const char* path) {
+    if (path == nullptr) return false;
+    const char* name = path[0] != '\0' && path[1] == ':' ? path + 2 : path;
+    for (const char* c = name; *c != '\0'; c++)
+        if (is_separator(*c)) name = c + 1;
+    return fits_83(name);
+}
 
 int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext) {
     if (path == nullptr) path = "";

@@ -29,3 +29,12 @@ int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
 // are. Any part may be null or empty. path has room for 81 bytes; the result is
 // cut at 80 characters.
 void fnmerge(char* path, const char* drive, const char* dir, const char* name, const char* ext);
+
+// Whether a name can stand as a DOS name: a base of 1 to 8 and an optional
+// extension of 1 to 3 characters DOS allows in names (no blank, no control
+// character, none of "*+,./:;<=>?[\]| and no byte above 126).
+bool fits_83(const char* name);
+
+// Whether the last part of path (after its drive and directories, which may
+// be anything) is a file name a DOS disk could hold, by fits_83.
+bool path_name_fits_83(const char* path);

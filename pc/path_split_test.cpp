@@ -84,4 +84,53 @@ TEST(PathSplit, MergeOfSplitGivesThePathBack) {
     }
 }
 
+TEST(Fits83, HostNamesThatADosDirectoryCouldHold) {
+    struct Case {
+        const char* name;
+        bool fits;
+    } cases[] = {
+        {"A", true},          {"abcdefgh.txt", true}, {"ABCDEFGHI", false}, {"A.TEXT", false},
+        {".profile", false},  {"a.b.c", false},       {"a.", false},        {"", false},
+        {"my file", false},   {"a+b.c", false},       {"\xc3\xa9.txt", false}, {"_-~!.$", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fits_83(c.name), c.fits) << c.name;
+}
+
+// The file name of a path, after any drive and directories, is held to the
+// same rule: what the file browser lists is what an export may make.
+TEST(PathNameFits83, ExportNames) {
+    struct Case {
+        std::string path;
+        bool fits;
+    } cases[] = {
+        {"BIN_FILE", true},
+        {"C:\\SOME DIR\\long directory name\\OUT.BIN", true}, // directories are not judged
+        {"A:OUT.BIN", true},
+        {"/dev/null", true},
+        {"NUL", true},
+        {"ABCDEFGH.IJK", true},
+        {"OUT*.BIN", false},
+        {"OUT?", false},
+        {"DIR\\A*", false},
+        {"OUT\x01.BIN", false},
+        {"OUT\x1b[2J", false},
+        {"OUT\x7f", false},
+        {"OUT.BIN ", false},
+        {"OUT ", false},
+        {"ABCDEFGHI", false},
+        {"ABCDEFGH.IJKL", false},
+        {"C:\\DIR\\LONGFILENAME.TXT", false},
+        {"A.B.C", false},
+        {"OUT.", false},
+        {".HIDDEN", false},
+        {"MY FILE", false},
+        {"A+B", false},
+        {"C:", false},
+        {"DIR\\", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(path_name_fits_83(c.path.c_str()), c.fits) << c.path;
+    EXPECT_FALSE(path_name_fits_83(nullptr));
+}
+
 } // namespace

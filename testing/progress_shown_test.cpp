@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Picture {
-    int opens, reads, writes;
+    int opens, reads, writes, closes;
     std::vector<std::string> rows;
 };
 
@@ -31,7 +31,8 @@ class PictureDevice : public ConsoleDevice {
   public:
     explicit PictureDevice(HeadlessDevice& inner) : inner_(inner) {}
     void show(const uint8_t* cells, int columns, int cursor_col, int cursor_row) override {
-        Picture p{fault_count(FaultOp::open), fault_count(FaultOp::read), fault_count(FaultOp::write), {}};
+        Picture p{fault_count(FaultOp::open), fault_count(FaultOp::read), fault_count(FaultOp::write),
+                  fault_count(FaultOp::close), {}};
         for (int r = 0; r < 25; r++) {
             std::string row;
             for (int c = 0; c < 80; c++) row += screen_glyph(cells[(r * 80 + c) * 2]);
@@ -106,7 +107,10 @@ class ProgressShownTest : public HeadlessTest {
     const Picture* before(FaultOp op, int n) const {
         const Picture* last = nullptr;
         for (const Picture& p : pictures.pictures) {
-            const int made = op == FaultOp::open ? p.opens : op == FaultOp::read ? p.reads : p.writes;
+            const int made = op == FaultOp::open    ? p.opens
+                             : op == FaultOp::read  ? p.reads
+                             : op == FaultOp::close ? p.closes
+                                                    : p.writes;
             if (made < n) last = &p;
         }
         return last;
@@ -152,6 +156,25 @@ TEST_F(ProgressShownTest, WindowAndEveryPercentageSeenBeforeTheTransfer) {
             EXPECT_EQ(percent_in(*p, c), percent_text(standing * 100 / c.transfers)) << "at transfer " << n;
         }
     }
+}
+
+// An export of a negative count moves no byte, but its file is still
+// emptied and closed: the progress window stands whole while that happens.
+TEST_F(ProgressShownTest, NegativeExportShowsItsWindowTextAtTheClose) {
+    give_buffer(6553600, 0);
+    std::ofstream("BIN_FILE", std::ios::binary) << "bytes";
+    keys({13});
+    type("-5", true);
+    fault_reset();
+    write_bit();
+    ASSERT_EQ(fault_count(FaultOp::close), 1);
+    EXPECT_EQ(fs::file_size("BIN_FILE"), 0u);
+    const Picture* p = before(FaultOp::close, 1);
+    ASSERT_NE(p, nullptr) << "nothing shown before the close";
+    auto on_row = [&](int row, const std::string& text) { return p->rows[row].find(text) != std::string::npos; };
+    EXPECT_TRUE(on_row(8, " Saving file ")) << p->rows[8];
+    EXPECT_TRUE(on_row(10, "  Filename: BIN_FILE")) << p->rows[10];
+    EXPECT_TRUE(on_row(11, "  Saved:")) << p->rows[11];
 }
 
 } // namespace

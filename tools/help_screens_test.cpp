@@ -336,4 +336,31 @@ TEST(ShippedHelpFile, KeepsToTheFormat) {
     EXPECT_EQ(std::vector<int>(help.bookmarks, help.bookmarks + 10), b);
 }
 
+// As the viewer shows it, every heading is underlined to its own length, and
+// every bookmark puts a heading with its underline at the top.
+TEST(ShippedHelpFile, UnderlinesMatchTheirHeadings) {
+    DosFile* f = dos_fopen(TRELVOX_SOURCE_DIR "/data/tvhelp.txt", "rt");
+    ASSERT_NE(f, nullptr);
+    HelpText help;
+    read_help(f, help);
+    dos_fclose(f);
+    auto is_underline = [](const std::string& l) {
+        return l.size() >= 3 && (l.find_first_not_of('=') == std::string::npos ||
+                                 l.find_first_not_of('-') == std::string::npos);
+    };
+    int underlines = 0;
+    for (int k = 1; k < help.lines_read; k++) {
+        const std::string line = help.lines[k], heading = help.lines[k - 1];
+        if (!is_underline(line)) continue;
+        underlines++;
+        EXPECT_EQ(line.size(), heading.size()) << "line " << k << " under \"" << heading << "\"";
+    }
+    EXPECT_GE(underlines, 10);
+    for (int i = 0; i < 10; i++) {
+        const int m = help.bookmarks[i];
+        ASSERT_LT(m + 1, help.lines_read) << "bookmark " << i;
+        EXPECT_TRUE(is_underline(help.lines[m + 1])) << "bookmark " << i << ": " << help.lines[m];
+    }
+}
+
 } // namespace

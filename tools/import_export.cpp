@@ -4,7 +4,7 @@
 // changes. Neither touches data_len: bytes read past it stay outside the
 // data, and bytes written past it are taken as the buffer holds them. A
 // transfer that would run off the end of the buffer is refused before any
-// file is opened.
+// file is opened, and so is an export to a name that is no DOS file name.
 #include "tools/import_export.h"
 
 #include "core/decimal.h"
@@ -78,13 +78,13 @@ bool ask_request(const Dialog& d, Request& r) {
     return r.count != 0;
 }
 
-// The percentage, written when it changes; the name's length decides the row,
-// as a name of 28 characters or more pushes the label onto row 3.
+// The percentage, written when it changes, one blank after the label on the
+// row where the label ended: a long name wraps over one row or two, and
+// pushes the label down with it.
 struct Progress {
     int16_t last = 1;
     int16_t col, row;
-    Progress(int16_t column, const char* name)
-        : col(column), row(static_cast<int16_t>(std::strlen(name) > 27 ? 3 : 2)) {}
+    explicit Progress(int16_t column) : col(column), row(ws.win_stack[ws.win_top].cur_row) {}
     void show(int32_t i, int32_t count) {
         auto pct = static_cast<int16_t>(int64_t{i} * 100 / count);
         if (pct == last) return;
@@ -121,7 +121,7 @@ void read_bit() {
         win_close();
         return;
     }
-    Progress progress(10, r.name);
+    Progress progress(10);
     for (int32_t i = 0; i < r.count;) {
         progress.show(i, r.count);
         int32_t end = next_change(i, r.count);
@@ -142,7 +142,14 @@ void read_bit() {
 void write_bit() {
     Request r;
     if (!ask_request(write_dialog, r)) return;
-    DosFile* f = dos_fopen(r.name, "wb");
+    // A name no DOS directory could hold is refused as DOS refuses it, rather
+    // than made on the host where the browser never lists it.
+    DosFile* f = nullptr;
+    if (path_name_fits_83(r.name)) {
+        f = dos_fopen(r.name, "wb");
+    } else {
+        errno = EINVAL;
+    }
     if (f == nullptr) {
         error_box(std::strerror(errno));
         win_close();
@@ -151,7 +158,10 @@ void write_bit() {
     win_open(20, 9, 40, 5, 0x47, 1, " Saving file ");
     win_printf("  Filename: %s\n", r.name);
     win_puts("  Saved:");
-    Progress progress(9, r.name);
+    // Whole on the screen before any byte moves; with a negative count the
+    // close of the emptied file is all that follows.
+    con_show();
+    Progress progress(9);
     int error = 0;
     for (int32_t i = 0; i < r.count;) {
         progress.show(i, r.count);

@@ -180,26 +180,44 @@ TEST_F(ImportExportTest, ProgressWindows) {
     }
 }
 
-TEST_F(ImportExportTest, LongNamePutsThePercentageOnRowThree) {
+// The percentage stands after its label, on the row where the label ended:
+// a name of 28 characters or more wraps the label onto row 3 of the window,
+// one of 68 or more onto row 4.
+TEST_F(ImportExportTest, LongNamePutsThePercentageAfterItsLabel) {
     struct Case {
         int dir_len, row;
-    } cases[] = {{18, 11}, {19, 12}};
+    } cases[] = {{18, 11}, {19, 12}, {58, 12}, {59, 13}, {64, 13}};
     for (Cmd c : {Cmd::read, Cmd::write}) {
         for (const Case& k : cases) {
-            const std::string folder(k.dir_len, 'D');
-            write_file(folder + "/BIN_FILE", "abc");
+            const std::string folder(size_t(k.dir_len), 'D'), name = folder + "/BIN_FILE";
+            SCOPED_TRACE(name.size());
+            write_file(name, "abc");
             watch.pictures.clear();
             keys({K_F2});
             type(folder + "/", true);
             keys({K_ENTER});
             type("3", true);
             run(c);
-            SCOPED_TRACE(k.dir_len + 9);
             EXPECT_EQ(percentages(c, k.row), (Strings{"  0%", " 33%", " 66%"}));
-            EXPECT_TRUE(percentages(c, k.row == 11 ? 12 : 11).empty());
+            for (int other = 11; other <= 13; other++) {
+                if (other == k.row) continue;
+                EXPECT_TRUE(percentages(c, other).empty()) << "row " << other;
+            }
             EXPECT_TRUE(watch.ever_showed(10, "  Filename: " + folder.substr(0, 10)));
+            // The end of a name that wraps twice stays whole beside the last percentage.
+            const int tail = static_cast<int>(name.size()) + 12 - 80;
+            if (tail > 0) {
+                const std::vector<std::string> label = watch.seen(k.row, 20, 33), shown = watch.seen(12, 20, 19 + tail);
+                int checked = 0;
+                for (size_t i = 0; i < label.size(); i++) {
+                    if (label[i].find(" 66%") == std::string::npos) continue;
+                    checked++;
+                    EXPECT_EQ(shown[i], name.substr(name.size() - size_t(tail)));
+                }
+                EXPECT_GT(checked, 0);
+            }
             if (c == Cmd::write) {
-                EXPECT_EQ(read_file(folder + "/BIN_FILE"), buffer_bytes(pos, 3));
+                EXPECT_EQ(read_file(name), buffer_bytes(pos, 3));
             }
         }
     }
@@ -309,6 +327,42 @@ TEST_F(ImportExportTest, Failures) {
         }
         if (std::string(c.what) == "disk full halfway") {
             EXPECT_LT(fs::file_size("BIN_FILE"), 200000u);
+        }
+    }
+}
+
+// An export to a name no DOS directory could hold is refused as DOS refuses
+// it, before anything is made on the host; an 8.3 name beside them is made.
+TEST_F(ImportExportTest, ExportRefusesNamesNoDosDiskCouldHold) {
+    struct Case {
+        std::string name;
+        bool made;
+    } cases[] = {
+        {"OUT*.BIN", false}, {"OUT?", false}, {"OUT\x1b", false}, {"OUT\x01.B", false},
+        {"OUT ", false},     {"A.B.C", false},    {"OUT.BIN", true},
+    };
+    auto entries = [this] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = entries();
+        watch.pictures.clear();
+        keys({K_F1});
+        type(c.name, true);
+        keys({K_ENTER});
+        type("5", true);
+        if (!c.made) keys({'x'}); // closes the error box
+        run(Cmd::write);
+        EXPECT_EQ(ws.win_top, -1);
+        EXPECT_TRUE(dev.keys.empty());
+        EXPECT_EQ(watch.ever_showed(12, "  Invalid argument"), !c.made);
+        if (c.made) {
+            EXPECT_EQ(read_file("OUT.BIN"), buffer_bytes(pos, 5));
+        } else {
+            EXPECT_EQ(entries(), before) << "a file was made";
         }
     }
 }

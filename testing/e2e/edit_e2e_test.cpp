@@ -78,7 +78,7 @@ TEST(EditEndToEnd, TypedBytesAreFoundAndSaved) {
         if (got[i] != want[i]) ADD_FAILURE() << "byte " << i << " is " << int(got[i]) << ", want " << int(want[i]);
 }
 
-TEST(EditEndToEnd, TypingIntoAnEmptyBufferAsksForAKeyEachTime) {
+TEST(EditEndToEnd, TypingIntoAnEmptyBufferIsRefusedEachTime) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
 
     TmuxSession s(trelvox_binary, "LANG=C.UTF-8");
@@ -87,7 +87,8 @@ TEST(EditEndToEnd, TypingIntoAnEmptyBufferAsksForAKeyEachTime) {
     s.send("Space");
     ASSERT_TRUE(s.wait_gone("Press any key"));
 
-    // With no data every typed byte grows it, after a message that takes a key.
+    // With no data every typed byte is refused, with a message that takes a
+    // key; the data stays empty, so the page keeps its filler.
     s.send("x");
     for (const char* c : {"a", "b"}) {
         s.send(c, true);
@@ -96,22 +97,15 @@ TEST(EditEndToEnd, TypingIntoAnEmptyBufferAsksForAKeyEachTime) {
         ASSERT_TRUE(s.wait_gone("Cannot increase file size"));
     }
     s.send("Enter");
-    s.send("Home");
-    ASSERT_TRUE(s.wait_for("ab---")) << s.capture_text();
-
-    // The search leaves the cursor after "ab"; a byte typed there lands at position 2.
-    s.send("f");
-    ASSERT_TRUE(s.wait_for("Enter string to find"));
-    s.send("ab", true);
-    s.send("Enter");
-    ASSERT_TRUE(s.wait_gone("Enter string to find"));
-    s.send("x");
-    s.send("Z", true);
-    ASSERT_TRUE(s.wait_for("Cannot increase file size"));
+    // A stamp with Space is refused the same way.
+    s.send("Space");
+    ASSERT_TRUE(s.wait_for("Cannot increase file size")) << s.capture_text();
     s.send("k", true);
-    s.send("Enter");
-    ASSERT_TRUE(s.wait_for("abZ---")) << s.capture_text();
-    EXPECT_EQ(pane_row(s, 0).substr(0, 6), "abZ---");
+    ASSERT_TRUE(s.wait_gone("Cannot increase file size"));
+    // Home draws the page: filler from its first cell on.
+    s.send("Home");
+    ASSERT_TRUE(s.wait_for(std::string(80, '-'))) << s.capture_text();
+    EXPECT_EQ(pane_row(s, 0), std::string(80, '-')) << s.capture_text();
     quit_trelvox(s);
 }
 } // namespace

@@ -15,7 +15,8 @@
 // record goes back to its start values for the next input.
 // Whatever the keys: no crash, no access past the end of the edit buffer,
 // every command closes the windows it opened, the cursor stays inside the
-// buffer, and a save changes no byte of the image outside the range it saves
+// buffer, the data's length changes only by a load or a new range, and a
+// save changes no byte of the image outside the range it saves
 // (for sector -1, the master boot sector and the logical sectors after it,
 // where the partition table on the disk put them when the program started:
 // the drive's partition is found once); no other command changes the image
@@ -285,7 +286,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int key = getkey();
             if (key == 'w' || key == 'W')
                 saving = SavedRange{ed.disk_drive, ed.start_sector, ed.data_len};
+            const int32_t data_len = ed.data_len;
             going = dispatch_key(key);
+            // Only a load or a new range sets the length of the data: no
+            // stamp or typed byte grows it.
+            if (key != 'l' && key != 'L' && key != 'n' && key != 'N') FUZZ_CHECK(ed.data_len == data_len);
             if (saving) check_save(*saving, image, placed, partitioned);
             saving.reset();
         }

@@ -230,6 +230,21 @@ TEST_P(Scenario, BrowserImportAndExport) {
     std::copy(in_bin.begin(), in_bin.end(), buffer.begin());
     ASSERT_TRUE(s.shows(golden_page(buffer)));
 
+    // A name no DOS directory could hold is refused before it is opened.
+    s.press('a');
+    ASSERT_TRUE(s.wait_for("Enter file to write to"));
+    s.press(key_f1);
+    ASSERT_TRUE(s.wait_for("Enter new filename"));
+    s.type("A.B.C");
+    s.press(key_enter);
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("Enter number of bytes to write"));
+    s.type("5");
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("Invalid argument"));
+    s.press(' ');
+    ASSERT_TRUE(s.wait_gone("Write bit"));
+
     s.press('a');
     ASSERT_TRUE(s.wait_for("Enter file to write to"));
     s.press(key_f1);
@@ -244,6 +259,7 @@ TEST_P(Scenario, BrowserImportAndExport) {
     quit();
 
     EXPECT_EQ(machine->file("OUT.BIN"), std::string(buffer.begin(), buffer.begin() + 500));
+    EXPECT_EQ(machine->file("A.B.C"), "");
     // Nothing went to the disk: the buffer was not saved.
     EXPECT_TRUE(file_bytes(image) == disk_before);
 }
