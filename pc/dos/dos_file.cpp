@@ -29,7 +29,7 @@ constexpr int32_t screen_bytes = 80 * 25 * 2;
 
 struct DosFile {
     uint16_t handle;
-    bool device;      // a character device (CON, AUX, PRN, NUL), not a file
+    bool device;      // a character device other than NUL (CON, AUX, PRN), not a file
     bool text;
     bool writing;
     bool ended;       // the end of the file, a byte 26 in text mode, or a failed read
@@ -71,12 +71,14 @@ bool transfer_call(DosFile* f, uint8_t function, Regs& r) {
     return ok;
 }
 
-// Whether the handle is a character device (IOCTL 4400h, bit 7 of DX).
+// Whether the handle is a character device that may reach the screen
+// (IOCTL 4400h: bit 7 of DX a device, bit 2 the NUL device, which never
+// does and is the one that takes the long exports).
 bool is_device(uint16_t handle) {
     Regs r;
     r.ebx = handle;
     r = dos_call(0x44, r);
-    return !r.carry() && (r.dx() & 0x80) != 0;
+    return !r.carry() && (r.dx() & 0x80) != 0 && (r.dx() & 0x04) == 0;
 }
 
 bool open_handle(const char* name, uint8_t function, uint8_t access, uint16_t& handle) {
