@@ -207,7 +207,7 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
     // One run: the page, where the program and the buffer lie, then two
     // letters typed at the start of the row and saved.
     const auto edit = [&](int row, const std::string& letters) {
-        const bool loaded = machine->wait_for_cells(golden_page(sector), 30000);
+        const bool loaded = machine->wait_for_cells(golden_page(sector));
         const std::vector<uint8_t> memory = machine->memory(0, 0xA0000);
         Resident tv = find_program(memory, trelvox);
         EXPECT_NE(tv.psp, 0u);
@@ -218,7 +218,7 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
         sector[static_cast<size_t>(row * 80)] = static_cast<uint8_t>(letters[0]);
         sector[static_cast<size_t>(row * 80 + 1)] = static_cast<uint8_t>(letters[1]);
         machine->key("w");
-        const bool saved = machine->wait_gone("Saving file", 30000);
+        const bool saved = machine->wait_gone("Saving file");
         EXPECT_TRUE(saved) << machine->screen_text();
         EXPECT_EQ(machine->screen_text().find("Error"), std::string::npos) << machine->screen_text();
         Run done{memory, machine->memory(0, 0xA0000), tv};
@@ -247,7 +247,10 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
     ASSERT_NE(base, 0u);
     const uint32_t load_offset = sector_copy(first.loaded, first.tv, as_loaded) - base;
     const uint32_t save_offset = sector_copy(first.saved, first.tv, sector) - base;
-    environment = word_at(first.loaded, (word_at(first.loaded, base + 0x2C) - 1) * 16 + 3);
+    // The environment's arena entry, just below the segment at PSP:2Ch.
+    const uint32_t environment_segment = word_at(first.loaded, base + 0x2C);
+    ASSERT_TRUE(environment_segment > 0 && environment_segment < first.tv.psp);
+    environment = word_at(first.loaded, (environment_segment - 1) * 16 + 3);
     ASSERT_LT(load_offset, 0x20000u);
     ASSERT_LT(save_offset, 0x20000u);
     ASSERT_NE(load_offset, save_offset);
