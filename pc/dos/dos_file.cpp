@@ -8,7 +8,7 @@
 // DOS's CON driver writes into video memory, which on the PC is the
 // program's own screen: around each read or write of a character device the
 // screen's cells and the cursor are kept and put back, so that CON's echo
-// and output (or a printer's error window) leave the page as it was.
+// and output leave the page as it was.
 #include "pc/dos_file.h"
 
 #include "pc/dos/crit_state.h"
@@ -60,7 +60,7 @@ bool transfer_call(DosFile* f, uint8_t function, Regs& r) {
     static uint8_t kept[screen_bytes];
     far_copy(HugePtr(kept), screen_cells, screen_bytes);
     Regs cursor;
-    cursor.eax = 0x0300; // page 0's cursor position and shape
+    cursor.eax = 0x0300; // page 0's cursor position, in DX
     dos_interrupt(0x10, &cursor);
     const bool ok = file_call(function, r);
     far_copy(screen_cells, HugePtr(kept), screen_bytes);
