@@ -82,6 +82,9 @@ target_compile_definitions(TRELVOX PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
 # For the DOS tests (testing/dos/com/): the 40-column colour mode with a few
 # known cells, which the FreeDOS floppy has no MODE command to set.
 dos_program(MODE40 testing/dos/com/mode40.cpp)
+# A program that stays resident with a typed number of paragraphs, which
+# moves the next program DOS loads up in memory.
+dos_program(STAYRES testing/dos/com/stayres.cpp)
 
 # The DOS benchmark: the page change and the search against plain loops.
 # It links the rooms it times and the PC console.

@@ -5,7 +5,10 @@
 // only the BIOS and video memory. Its Retry answers 1; its Abort answers 3,
 // fail, so that the DOS call returns to the program as a failure, and the
 // error code the handler chose is kept for the program's wrapper of that
-// call to report as errno.
+// call to report as errno. A character device offers no fail: DOS goes on
+// with the call after Ignore and meets the error again at the next byte, so
+// once the user has answered Abort, the rest of that call's errors are
+// answered at once, without a window, and the wrapper reports the failure.
 #include "pc/crit_hook.h"
 
 #include "pc/dos/crit_state.h"
@@ -59,8 +62,19 @@ bool crit_hook_raise(uint16_t, uint16_t) {
     return false;
 }
 
+namespace {
+// Fail where DOS allows it; an operation that allows only Ignore gets
+// Ignore, and its wrapper still reports the failure.
+uint8_t abort_answer(uint8_t flags) {
+    if (!(flags & fail_allowed) && (flags & ignore_allowed)) return 0;
+    return 3;
+}
+} // namespace
+
 extern "C" uint8_t crit_dispatch(uint32_t ax, uint32_t di) {
     const auto flags = static_cast<uint8_t>(ax >> 8);
+    // This call was aborted already: no window, no beep.
+    if (pending) return abort_answer(flags);
     // Bit 15 of the device word is bit 7 of AH: clear for a disk, whose
     // drive is in AL.
     const auto device = static_cast<uint16_t>(ax);
@@ -71,10 +85,7 @@ extern "C" uint8_t crit_dispatch(uint32_t ax, uint32_t di) {
     pending = true;
     pending_code = aborted ? abort_code : EIO;
     aborted = false;
-    // Fail where DOS allows it; an operation that allows only Ignore gets
-    // Ignore, and its wrapper still reports the failure.
-    if (!(flags & fail_allowed) && (flags & ignore_allowed)) return 0;
-    return 3;
+    return abort_answer(flags);
 }
 
 void crit_call_begin() { pending = false; }

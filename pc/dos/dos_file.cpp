@@ -5,10 +5,16 @@
 // one: carriage returns go on reading and a byte 26 ends the file; a line
 // feed goes out as carriage return and line feed. A DOS call that fails
 // reports its error through errno, the handler's code after an Abort.
+// DOS's CON driver writes into video memory, which on the PC is the
+// program's own screen: around each read or write of a character device the
+// screen's cells and the cursor are kept and put back, so that CON's echo
+// and output leave the page as it was.
 #include "pc/dos_file.h"
 
 #include "pc/dos/crit_state.h"
 #include "pc/dos/interrupt.h"
+#include "pc/dos/screen_cells.h"
+#include "pc/far_memory.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,10 +24,12 @@
 
 namespace {
 constexpr uint16_t buffer_size = 512;
+constexpr int32_t screen_bytes = 80 * 25 * 2;
 } // namespace
 
 struct DosFile {
     uint16_t handle;
+    bool device;      // a character device other than NUL (CON, AUX, PRN), not a file
     bool text;
     bool writing;
     bool ended;       // the end of the file, a byte 26 in text mode, or a failed read
@@ -45,6 +53,34 @@ bool file_call(uint8_t function, Regs& r) {
     return true;
 }
 
+// A read or write of the handle; for a character device with the screen
+// kept around it.
+bool transfer_call(DosFile* f, uint8_t function, Regs& r) {
+    if (!f->device) return file_call(function, r);
+    static uint8_t kept[screen_bytes];
+    far_copy(HugePtr(kept), screen_cells, screen_bytes);
+    Regs cursor;
+    cursor.eax = 0x0300; // page 0's cursor position, in DX
+    dos_interrupt(0x10, &cursor);
+    const bool ok = file_call(function, r);
+    far_copy(screen_cells, HugePtr(kept), screen_bytes);
+    Regs back;
+    back.eax = 0x0200;
+    back.edx = cursor.edx;
+    dos_interrupt(0x10, &back);
+    return ok;
+}
+
+// Whether the handle is a character device that may reach the screen
+// (IOCTL 4400h: bit 7 of DX a device, bit 2 the NUL device, which never
+// does and is the one that takes the long exports).
+bool is_device(uint16_t handle) {
+    Regs r;
+    r.ebx = handle;
+    r = dos_call(0x44, r);
+    return !r.carry() && (r.dx() & 0x80) != 0 && (r.dx() & 0x04) == 0;
+}
+
 bool open_handle(const char* name, uint8_t function, uint8_t access, uint16_t& handle) {
     Regs r;
     r.eax = access;
@@ -61,7 +97,7 @@ bool write_out(DosFile* f, const uint8_t* bytes, uint16_t n) {
     r.ebx = f->handle;
     r.ecx = n;
     r.edx = near_offset(bytes);
-    if (!file_call(0x40, r)) return false;
+    if (!transfer_call(f, 0x40, r)) return false;
     if (r.ax() != n) {
         errno = ENOSPC; // DOS writes fewer bytes only when the disk is full
         return false;
@@ -87,7 +123,7 @@ int next_byte(DosFile* f) {
         r.ebx = f->handle;
         r.ecx = buffer_size;
         r.edx = near_offset(f->buffer);
-        if (!file_call(0x3F, r) || r.ax() == 0) {
+        if (!transfer_call(f, 0x3F, r) || r.ax() == 0) {
             f->ended = true;
             return EOF;
         }
@@ -138,6 +174,7 @@ DosFile* dos_fopen(const char* name, const char* mode) {
         errno = error;
         return nullptr;
     }
+    f->device = is_device(f->handle);
     return f;
 }
 
