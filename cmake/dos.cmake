@@ -75,6 +75,8 @@ target_compile_definitions(TRELVOX PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
 # For the DOS tests (testing/dos/com/): the 40-column colour mode with a few
 # known cells, which the FreeDOS floppy has no MODE command to set.
 dos_program(MODE40 testing/dos/com/mode40.cpp)
+# And the 50-line screen, which MODE CON LINES=50 would set.
+dos_program(MODE50 testing/dos/com/mode50.cpp)
 
 # The DOS benchmark: the page change and the search against plain loops.
 # It links the rooms it times and the PC console.
