@@ -38,7 +38,8 @@ void port_out(uint16_t port, uint8_t v) { asm volatile("outb %0, %w1" : : "a"(v)
 // period (when IRQ 0 comes). The read-back command latches the status and
 // the count together. The BIOS runs the channel in mode 3, a square wave:
 // the count goes down by two, twice a period, and the output (status bit 7)
-// is high in the first half; in mode 2 it goes down by one once a period.
+// is high in the first half (mode 7 is mode 3 again); in mode 2 it goes down
+// by one once a period.
 // Interrupts stay on: no BIOS or DOS handler reads channel 0, and masking
 // them for every look held IRQ 0 back so long under an emulator that a
 // 500 ms pause ran 60 to 100 ms over.
@@ -52,7 +53,7 @@ uint16_t pit_phase() {
                  :
                  : "eax", "memory");
     const auto gone = static_cast<uint16_t>(0x10000 - (high << 8 | low)); // clocks counted down
-    if ((status & 0x0E) != 0x06) return gone;                              // mode 2 (or another)
+    if ((status & 0x06) != 0x06) return gone;                              // not mode 3 (or 7)
     return static_cast<uint16_t>((status & 0x80 ? 0 : 0x8000) + gone / 2);
 }
 } // namespace
