@@ -55,8 +55,7 @@ file(GLOB TRELVOX_ROOMS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp
   ${CMAKE_SOURCE_DIR}/disk/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp)
 list(FILTER TRELVOX_ROOMS EXCLUDE REGEX "(_test|/main)\\.cpp$")
-dos_program(TRELVOX
-  ${TRELVOX_ROOMS}
+set(TRELVOX_BELOW
   pc/console_device.cpp
   pc/path_split.cpp
   ${DOS_DIR}/crit_entry.S
@@ -74,6 +73,7 @@ dos_program(TRELVOX
   ${DOS_DIR}/far_memory.cpp
   ${DOS_DIR}/far_file.cpp
   ${DOS_DIR}/program_path.cpp)
+dos_program(TRELVOX ${TRELVOX_ROOMS} ${TRELVOX_BELOW})
 target_include_directories(TRELVOX PRIVATE ${DOS_DIR})
 # The help text is looked for in the current directory, then beside the program.
 target_compile_definitions(TRELVOX PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
@@ -85,14 +85,21 @@ dos_program(MODE40 testing/dos/com/mode40.cpp)
 # A program that stays resident with a typed number of paragraphs, which
 # moves the next program DOS loads up in memory.
 dos_program(STAYRES testing/dos/com/stayres.cpp)
+# And the 50-line screen, which MODE CON LINES=50 would set.
+dos_program(MODE50 testing/dos/com/mode50.cpp)
 
-# The DOS benchmark: the page change and the search against plain loops.
-# It links the rooms it times and the PC console.
-dos_program(TVBENCH
-  bench/dos/tvbench.cpp
-  core/editor_state.cpp core/page_view.cpp ui/console.cpp
-  pc/console_device.cpp
-  ${DOS_DIR}/pc_console.cpp
-  ${DOS_DIR}/far_memory.cpp)
+# The DOS benchmark: the page change, the search and the load against their
+# floors. It links every room but the entry, as TRELVOX does.
+set(TVBENCH_ROOMS ${TRELVOX_ROOMS})
+list(FILTER TVBENCH_ROOMS EXCLUDE REGEX "/dos_main\\.cpp$")
+dos_program(TVBENCH bench/dos/tvbench.cpp ${TVBENCH_ROOMS} ${TRELVOX_BELOW})
 target_include_directories(TVBENCH PRIVATE ${DOS_DIR})
+target_compile_definitions(TVBENCH PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
+  TRELVOX_HELP_RELDIR="." TRELVOX_HELP_DIR=".")
+
+# draw_page writes every cell of a page: its loop gets the cells' accesses
+# (pc/dos/screen_cells.h) inlined, which -Os would leave as calls.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/core/page_view.cpp
+  PROPERTIES COMPILE_OPTIONS "-mllvm;-inline-threshold=300")
+
 include(${CMAKE_CURRENT_LIST_DIR}/dos-package.cmake)

@@ -8,8 +8,11 @@
 #include "ui/console.h"
 
 namespace {
+PcConsole* pc_console = nullptr;
+
 ConsoleDevice* open_console() {
     static PcConsole pc;
+    pc_console = &pc;
     const PcScreen& found = pc.found();
     // The mode as found; setting it through the console would clear the cells.
     console.mode = found.mode;
@@ -18,4 +21,9 @@ ConsoleDevice* open_console() {
 }
 } // namespace
 
-int main(int argc, char** argv) { return trelvox_run(argc, argv, open_console); }
+int main(int argc, char** argv) {
+    const int status = trelvox_run(argc, argv, open_console);
+    // The prompt comes back on the row it was on, also past row 25.
+    if (pc_console != nullptr) pc_console->restore_cursor();
+    return status;
+}

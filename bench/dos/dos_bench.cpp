@@ -1,6 +1,7 @@
 // The DOS figures, from one FreeDOS session in QEMU with 640 KB: TVBENCH.COM
-// times the page change and the search of the whole buffer against plain
-// loops, and TRELVOX.COM's own buf_capacity is found with its "Enter disk
+// times the page change, the search of the whole buffer and the load
+// against their floors (a REP MOVSW of the page, a REPNE SCASB over the
+// buffer, INT 25h over the loaded sectors), and TRELVOX.COM's own buf_capacity is found with its "Enter disk
 // space" dialog, which refuses a length one byte beyond it ("Not enough
 // memory for that size"): a binary search over the length. Prints the
 // sizes of the three programs too.

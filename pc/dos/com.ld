@@ -38,6 +38,11 @@ SECTIONS
         . = ALIGN(4);
         __bss_end = .;
     }
+    /* The character of the screen held back (pc/dos/screen_cells.h) is
+       stored to for every cell drawn, so it lies far from the code, in the
+       16 bytes above the stack: an emulator that translates code checks
+       each store to memory near code it has run. Start-up clears it. */
+    screen_held = 0xFFF0;
     __heap_start = .;
     /DISCARD/ : {
         *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.ctors*) *(.dtors*)

@@ -4,9 +4,10 @@
 // DOS calls INT 24h on its own stack, with DS and ES its own, AH the flags of
 // the failing operation, AL the drive of a disk error, DI the error code and
 // BP:SI the device header. The compiled code needs DS = ES = SS = the
-// program's data segment, so the entry saves every register, moves to a
-// stack of its own in the data segment, calls crit_dispatch(AX, DI) and
-// returns its answer in AL with everything else as DOS left it.
+// program's data segment and GS = B800h, the screen's cells, so the entry
+// saves every register, moves to a stack of its own in the data segment,
+// calls crit_dispatch(AX, DI) and returns its answer in AL with everything
+// else as DOS left it.
 //
 // INT 23h returns at once with IRET: DOS then goes on with the call during
 // which it saw the key, and the program is not ended.
@@ -20,6 +21,7 @@ dos_int24_entry:
     pushal
     pushw %ds
     pushw %es
+    pushw %gs
     movw %ss, %cs:saved_ss
     movl %esp, %cs:saved_esp
     movw %cs:dos_data_segment, %bx
@@ -29,6 +31,8 @@ dos_int24_entry:
     sti
     movw %bx, %ds
     movw %bx, %es
+    movw $0xB800, %bx
+    movw %bx, %gs
     movzwl %di, %edi
     pushl %edi
     movzwl %ax, %eax
@@ -39,8 +43,9 @@ dos_int24_entry:
     movl %cs:saved_esp, %esp
     sti
     // The answer goes where POPAL takes AL from: the saved EAX, the last of
-    // the eight doublewords above DS and ES.
-    movb %al, %ss:32(%esp)
+    // the eight doublewords above DS, ES and GS.
+    movb %al, %ss:34(%esp)
+    popw %gs
     popw %es
     popw %ds
     popal

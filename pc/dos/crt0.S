@@ -32,11 +32,17 @@ _start:
     // The 32-bit stack pointer of the compiled code, with its high half 0.
     movl $0xFFF0, %esp
     sti
+    // GS stays on the colour text memory, the screen's cells, for the run.
+    movw $0xB800, %ax
+    movw %ax, %gs
     movw $__bss_start, %di
     movw $__bss_end, %cx
     subw %di, %cx
     xorb %al, %al
     rep stosb
+    // The screen's held character (com.ld): none.
+    movl $0, screen_held
+    movl $0, screen_held + 4
     movw %cs, dos_psp_segment
     // Shrink the block to the code and the data segment: ES is the PSP.
     pushw %es

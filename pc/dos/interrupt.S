@@ -3,7 +3,8 @@
 // is patched with the vector asked for (the code lies in the program's own,
 // writable segment); the near jump after the patch empties the 386's
 // prefetch queue. BP and the stack pointer address the record through SS,
-// which no call changes, so DS and ES may hold anything meanwhile.
+// which no call changes, so DS and ES may hold anything meanwhile. GS is
+// the screen's segment again afterwards.
 //
 // Regs: eax 0, ebx 4, ecx 8, edx 12, esi 16, edi 20, ds 24, es 26, flags 28.
 
@@ -66,6 +67,9 @@
     popl %esi
     popl %ebx
     popl %ebp
+    // GS back on the screen's cells, whatever the call did with it.
+    pushw $0xB800
+    popw %gs
     retl
     .size \name, . - \name
 .endm

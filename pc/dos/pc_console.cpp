@@ -3,9 +3,12 @@
 // BIOS text mode of that width (the colour or black-and-white one the screen
 // had at start) and keeps video memory as the console services left it,
 // since they have already cleared or filled it. A cursor off the screen is
-// put below row 25, where the CRT controller draws none. The pause counts a
-// calibrated loop: the first pause measures how many turns of it one BIOS
-// clock tick (65536 PIT periods, 54.9 ms) takes.
+// put below the screen's last row, where the CRT controller draws none. A
+// pause is measured by the clock: the timer chip's channel 0 counts 1,193,182
+// periods a second and wraps every 65536 of them, when IRQ 0 adds one to the
+// BIOS tick count at 0040:006C. The pause adds up how far the counter moved
+// between two looks; the tick count is the floor it never falls below, for a
+// look that came more than one wrap after the last.
 #include "pc/dos/pc_console.h"
 
 #include "pc/dos/interrupt.h"
@@ -31,25 +34,27 @@ uint8_t port_in(uint16_t port) {
 
 void port_out(uint16_t port, uint8_t v) { asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port)); }
 
-// One turn of the pause loop; volatile so that it is not folded away.
-volatile uint32_t spin_sink;
-uint32_t turns_per_tick = 0;
-
-void spin(uint32_t turns) {
-    for (uint32_t i = 0; i < turns; i++) spin_sink = i;
-}
-
-void calibrate() {
-    // Start on a tick's edge, then count turns of the loop until the next.
-    uint32_t t = ticks();
-    while (ticks() == t) {}
-    t = ticks();
-    uint32_t turns = 0;
-    while (ticks() == t) {
-        spin(64);
-        turns += 64;
-    }
-    turns_per_tick = turns > 0 ? turns : 1;
+// Where channel 0 is in its period of 65536 clocks, 0 at the start of the
+// period (when IRQ 0 comes). The read-back command latches the status and
+// the count together. The BIOS runs the channel in mode 3, a square wave:
+// the count goes down by two, twice a period, and the output (status bit 7)
+// is high in the first half (mode 7 is mode 3 again); in mode 2 it goes down
+// by one once a period.
+// Interrupts stay on: no BIOS or DOS handler reads channel 0, and masking
+// them for every look held IRQ 0 back so long under an emulator that a
+// 500 ms pause ran 60 to 100 ms over.
+uint16_t pit_phase() {
+    uint8_t status, low, high;
+    asm volatile("movb $0xC2, %%al\n\toutb %%al, $0x43\n\t"
+                 "inb $0x40, %%al\n\tmovb %%al, %0\n\t"
+                 "inb $0x40, %%al\n\tmovb %%al, %1\n\t"
+                 "inb $0x40, %%al\n\tmovb %%al, %2"
+                 : "=m"(status), "=m"(low), "=m"(high)
+                 :
+                 : "eax", "memory");
+    const auto gone = static_cast<uint16_t>(0x10000 - (high << 8 | low)); // clocks counted down
+    if ((status & 0x06) != 0x06) return gone;                              // not mode 3 (or 7)
+    return static_cast<uint16_t>((status & 0x80 ? 0 : 0x8000) + gone / 2);
 }
 } // namespace
 
@@ -65,7 +70,21 @@ PcConsole::PcConsole() {
     video(c);
     found_.cursor_col = c.dx() & 0xFF;
     found_.cursor_row = c.dx() >> 8;
+    // An EGA or VGA BIOS keeps the screen's rows less one at 0040:0084
+    // (24, 42 or 49); an older one keeps nothing there, and has 25.
+    const int rows = far_peek(0x40, 0x84) + 1;
+    found_.rows = rows > 25 && rows <= 60 ? rows : 25;
     columns_ = found_.columns;
+}
+
+void PcConsole::restore_cursor() {
+    if (found_.cursor_row < 25) return;
+    Regs r;
+    r.eax = 0x0200;
+    r.edx = static_cast<uint32_t>(found_.cursor_row << 8 | found_.cursor_col);
+    video(r);
+    cursor_col_ = found_.cursor_col;
+    cursor_row_ = found_.cursor_row;
 }
 
 void PcConsole::show(ConstHugePtr, int columns, int cursor_col, int cursor_row) {
@@ -82,7 +101,7 @@ void PcConsole::show(ConstHugePtr, int columns, int cursor_col, int cursor_row) 
         cursor_col_ = cursor_row_ = -2;
     }
     const bool on_screen = cursor_col >= 0 && cursor_col < columns && cursor_row >= 0 && cursor_row < 25;
-    if (!on_screen) cursor_col = 0, cursor_row = 25;
+    if (!on_screen) cursor_col = 0, cursor_row = found_.rows;
     if (cursor_col != cursor_col_ || cursor_row != cursor_row_) {
         Regs r;
         r.eax = 0x0200;
@@ -111,9 +130,22 @@ void PcConsole::tone(unsigned hz) {
 void PcConsole::tone_off() { port_out(0x61, port_in(0x61) & 0xFC); }
 
 void PcConsole::delay(unsigned ms) {
-    if (turns_per_tick == 0) calibrate();
-    // 1 tick = 65536 / 1193182 s = 54.925 ms.
-    spin(static_cast<uint32_t>(uint64_t{turns_per_tick} * ms * 1000 / 54925));
+    // Timer clocks, 1,193.182 a millisecond, in 32 bits for any ms.
+    const uint32_t wanted = ms * (pit_hz / 1000) + ms * (pit_hz % 1000) / 1000;
+    uint32_t tick = ticks(), periods = 0;
+    uint16_t last = pit_phase();
+    uint32_t gone = 0;
+    while (gone < wanted) {
+        const uint16_t now = pit_phase();
+        gone += static_cast<uint16_t>(now - last);
+        last = now;
+        // Ticks seen since the start (the count goes back to 0 at midnight):
+        // at least one period fewer have passed.
+        const uint32_t t = ticks();
+        if (t != tick) periods += t > tick ? t - tick : 1, tick = t;
+        const uint32_t floor = periods > 1 ? (periods - 1) << 16 : 0;
+        if (gone < floor) gone = floor;
+    }
 }
 
 uint64_t PcConsole::now_ms() { return uint64_t{ticks()} * 54925 / 1000; }

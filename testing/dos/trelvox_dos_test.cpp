@@ -8,9 +8,12 @@
 #include "testing/golden_screen.h"
 #include "testing/scenario_steps.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -122,8 +125,13 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
 }
 
 // The error box's beep on the speaker: PIT channel 2's gate and the speaker
-// data bit (bits 0 and 1 of port 61h) on for about half a second once the
-// box is up, and off again while it waits for its key.
+// data bit (bits 0 and 1 of port 61h) on for half a second by the clock once
+// the box is up, and off again while it waits for its key. The host looks at
+// the port through the monitor; a look sees the port as it was somewhere
+// between the command's sending and its answer, so the beep's length lies
+// between the shortest and the longest span those times allow. The guest's
+// clock is the host's, so the beep must last 500 ms within one BIOS tick
+// (54.9 ms), however slow the host makes the guest's instructions.
 TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     start({"@ECHO OFF", "TRELVOX", "ECHO DONE-MARK"});
     const auto port61 = [&] {
@@ -134,27 +142,51 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
     machine->key("spc");
     ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
-    ASSERT_EQ(port61() & 3, 0);
 
-    // A byte stamped past the end of the empty buffer: the error box.
-    machine->key("spc");
+    // A byte stamped past the end of the empty buffer: the error box. The
+    // first look, before the key, sees the speaker off.
+    struct Look {
+        double sent, answered; // ms since the first look
+        bool on;
+    };
+    std::vector<Look> looks;
     const auto start = std::chrono::steady_clock::now();
     const auto since = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
-    long first_on = -1, last_on = -1;
+    ASSERT_EQ(port61() & 3, 0);
+    looks.push_back({0, since(), false});
+    machine->monitor("sendkey spc");
+    // A look about every millisecond; back to back, they would keep the
+    // emulator's devices from the guest.
     while (since() < 3000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double sent = since();
         const int v = port61();
         ASSERT_GE(v, 0);
-        if ((v & 3) == 3) {
-            if (first_on < 0) first_on = since();
-            last_on = since();
-        }
+        looks.push_back({sent, since(), (v & 3) == 3});
     }
-    ASSERT_GE(first_on, 0) << "the speaker never sounded";
-    EXPECT_GE(last_on - first_on, 300);
-    EXPECT_LT(last_on, 2500) << "the speaker was still on";
+    size_t first = 0, last = 0;
+    while (first < looks.size() && !looks[first].on) first++;
+    ASSERT_LT(first, looks.size()) << "the speaker never sounded";
+    last = first;
+    while (last + 1 < looks.size() && looks[last + 1].on) last++;
+    ASSERT_LT(last + 1, looks.size()) << "the speaker was still on";
+    EXPECT_EQ(std::count_if(looks.begin() + static_cast<long>(last + 1), looks.end(),
+                            [](const Look& l) { return l.on; }),
+              0)
+        << "a second beep";
+    // On after looks[first - 1] was sent and by the answer to looks[first];
+    // off after looks[last] was sent and by the answer to looks[last + 1].
+    const double shortest = looks[last].sent - looks[first].answered;
+    const double longest = looks[last + 1].answered - looks[first - 1].sent;
+    double step = 0;
+    for (const Look& l : looks) step = std::max(step, l.answered - l.sent);
+    const double tick = 65536 * 1000.0 / 1193182;
+    EXPECT_LE(shortest, 500 + tick) << "between " << shortest << " and " << longest << " ms";
+    EXPECT_GE(longest, 500 - tick) << "between " << shortest << " and " << longest << " ms";
+    std::printf("beep between %.1f and %.1f ms; %zu looks, the slowest %.1f ms\n", shortest, longest,
+                looks.size(), step);
     EXPECT_TRUE(machine->wait_for("Cannot increase file size with TRELVOX")) << machine->screen_text();
     EXPECT_TRUE(matches_golden("error_box", machine->settled_cells().data()));
     EXPECT_EQ(port61() & 3, 0);
