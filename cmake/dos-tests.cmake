@@ -64,8 +64,8 @@ gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "*/Tmux")
 
 # The portable pieces of the DOS runtime, checked against the host's C library.
 add_executable(dos_runtime_tests
-  pc/dos/runtime_test.cpp pc/dos/format.cpp pc/dos/decimal_text.cpp pc/dos/error_text.cpp
-  pc/dos/near_heap.cpp pc/dos/sort.cpp)
+  dosrt/runtime_test.cpp dosrt/format.cpp dosrt/decimal_text.cpp dosrt/error_text.cpp
+  dosrt/near_heap.cpp dosrt/sort.cpp)
 target_include_directories(dos_runtime_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(dos_runtime_tests PRIVATE GTest::gtest GTest::gtest_main)
 gtest_discover_tests(dos_runtime_tests DISCOVERY_TIMEOUT 60)

@@ -1,7 +1,7 @@
 # Real-mode DOS programs for a 386 or later: Debian's clang emitting 16-bit
 # code that may use the 32-bit registers, and GNU ld writing flat .COM images
 # through a linker script. Nothing of a host C or C++ library is used; the
-# runtime in pc/dos/ gives the programs what they call.
+# runtime in dosrt/ gives the programs what they call.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(TRELVOX_DOS ON CACHE BOOL "Build the real-mode DOS programs" FORCE)

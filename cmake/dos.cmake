@@ -1,39 +1,38 @@
 # The DOS build: TRELVOX.COM and ROOTSORT.COM from the same rooms as the
-# Linux programs, over the DOS services and the small C runtime of pc/dos/.
-# Included by the top-level CMakeLists.txt when the DOS toolchain file is in
-# use; nothing of the Linux build (curses, the tests) takes part.
+# Linux programs, over the DOS services of pc/dos/ and the small C and C++
+# runtime of dosrt/. Included by the top-level CMakeLists.txt when the DOS
+# toolchain file is in use; nothing of the Linux build (curses, the tests)
+# takes part. Sources are chosen by folder: a new service is a header in pc/
+# and one file in each of pc/linux/ and pc/dos/, and nothing here changes.
 
 enable_language(ASM)
 add_compile_options(-Wall -Wextra)
+set(DOSRT_DIR ${CMAKE_SOURCE_DIR}/dosrt)
 set(DOS_DIR ${CMAKE_SOURCE_DIR}/pc/dos)
 
-# The runtime both programs link: start-up, the C library's pieces, C++
-# support, and the interrupt call.
-add_library(dos_runtime STATIC
-  ${DOS_DIR}/interrupt.S
-  ${DOS_DIR}/start.cpp
-  ${DOS_DIR}/string.cpp
-  ${DOS_DIR}/stdio.cpp
-  ${DOS_DIR}/stdlib.cpp
-  ${DOS_DIR}/cxx_support.cpp
-  ${DOS_DIR}/format.cpp
-  ${DOS_DIR}/decimal_text.cpp
-  ${DOS_DIR}/error_text.cpp
-  ${DOS_DIR}/near_heap.cpp
-  ${DOS_DIR}/sort.cpp)
-target_include_directories(dos_runtime SYSTEM PUBLIC ${DOS_DIR}/include)
+# The runtime every program links: start-up, the C library's pieces, C++
+# support, and the interrupt call. crt0 starts each program of its own.
+file(GLOB DOSRT_SOURCES CONFIGURE_DEPENDS ${DOSRT_DIR}/*.cpp ${DOSRT_DIR}/*.S)
+list(FILTER DOSRT_SOURCES EXCLUDE REGEX "(_test\\.cpp|/crt0\\.S)$")
+add_library(dos_runtime STATIC ${DOSRT_SOURCES})
+target_include_directories(dos_runtime SYSTEM PUBLIC ${DOSRT_DIR}/include)
 target_include_directories(dos_runtime PUBLIC ${CMAKE_SOURCE_DIR})
 
-# The reading of drive values and partition entries, as the Linux build has it.
-add_library(drive_values STATIC ${CMAKE_SOURCE_DIR}/pc/drive_value.cpp)
-target_link_libraries(drive_values PUBLIC dos_runtime)
+# The PC and DOS services beneath the pc/ headers: the sources both builds
+# compile and the real services of pc/dos/. A program takes what it calls.
+file(GLOB DOS_PC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/pc/*.cpp ${DOS_DIR}/*.cpp ${DOS_DIR}/*.S)
+list(FILTER DOS_PC_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+add_library(dos_pc STATIC ${DOS_PC_SOURCES})
+# pc/dos holds the headers whose content is DOS's own (the huge pointer).
+target_include_directories(dos_pc PUBLIC ${DOS_DIR})
+target_link_libraries(dos_pc PUBLIC dos_runtime)
 
 # A .COM program: crt0's start first, then the objects given.
 function(dos_program name)
-  add_executable(${name} ${DOS_DIR}/crt0.S ${ARGN})
-  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${DOS_DIR}/com.ld)
+  add_executable(${name} ${DOSRT_DIR}/crt0.S ${ARGN})
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${DOSRT_DIR}/com.ld)
   target_link_libraries(${name} PRIVATE dos_runtime)
-  target_link_options(${name} PRIVATE -T ${DOS_DIR}/com.ld -Map=${name}.map)
+  target_link_options(${name} PRIVATE -T ${DOSRT_DIR}/com.ld -Map=${name}.map)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/${name}.COM
     COMMENT "Writing ${name}.COM")
@@ -49,32 +48,14 @@ dos_program(ROOTSORT
   rootsort/boot_sector.cpp)
 target_include_directories(ROOTSORT PRIVATE ${CMAKE_SOURCE_DIR}/rootsort)
 
-# trelvox: every room of core/, ui/, disk/ and tools/, the PC's own services
-# beneath the pc/ headers, and the pc/ sources that hold nothing of Linux.
+# trelvox: every room of core/, ui/, disk/ and tools/ over the PC's own
+# services.
 file(GLOB TRELVOX_ROOMS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp
   ${CMAKE_SOURCE_DIR}/disk/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp)
 list(FILTER TRELVOX_ROOMS EXCLUDE REGEX "(_test|/main)\\.cpp$")
-set(TRELVOX_BELOW
-  pc/console_device.cpp
-  pc/path_split.cpp
-  ${DOS_DIR}/crit_entry.S
-  ${DOS_DIR}/pc_console.cpp
-  ${DOS_DIR}/crit_hook.cpp
-  ${DOS_DIR}/bios_disk.cpp
-  ${DOS_DIR}/dos_absolute_disk.cpp
-  ${DOS_DIR}/dos_version.cpp
-  ${DOS_DIR}/dos_disk_reset.cpp
-  ${DOS_DIR}/signal_hold.cpp
-  ${DOS_DIR}/shared_disk.cpp
-  ${DOS_DIR}/dos_file.cpp
-  pc/dos_file_text.cpp
-  ${DOS_DIR}/dos_find.cpp
-  ${DOS_DIR}/far_memory.cpp
-  ${DOS_DIR}/far_file.cpp
-  ${DOS_DIR}/program_path.cpp)
-dos_program(TRELVOX ${TRELVOX_ROOMS} ${TRELVOX_BELOW})
-target_include_directories(TRELVOX PRIVATE ${DOS_DIR})
+dos_program(TRELVOX ${TRELVOX_ROOMS})
+target_link_libraries(TRELVOX PRIVATE dos_pc)
 # The help text is looked for in the current directory, then beside the program.
 target_compile_definitions(TRELVOX PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
   TRELVOX_HELP_RELDIR="." TRELVOX_HELP_DIR=".")
@@ -92,8 +73,8 @@ dos_program(MODE50 testing/dos/com/mode50.cpp)
 # floors. It links every room but the entry, as TRELVOX does.
 set(TVBENCH_ROOMS ${TRELVOX_ROOMS})
 list(FILTER TVBENCH_ROOMS EXCLUDE REGEX "/dos_main\\.cpp$")
-dos_program(TVBENCH bench/dos/tvbench.cpp ${TVBENCH_ROOMS} ${TRELVOX_BELOW})
-target_include_directories(TVBENCH PRIVATE ${DOS_DIR})
+dos_program(TVBENCH bench/dos/tvbench.cpp ${TVBENCH_ROOMS})
+target_link_libraries(TVBENCH PRIVATE dos_pc)
 target_compile_definitions(TVBENCH PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
   TRELVOX_HELP_RELDIR="." TRELVOX_HELP_DIR=".")
 

@@ -3,7 +3,7 @@
 // range (or nothing), as the editor has always taken it.
 #include "core/startup.h"
 #include "core/version.h"
-#include "pc/terminal_device.h"
+#include "pc/linux/terminal_device.h"
 
 #include <cstdio>
 #include <cstring>

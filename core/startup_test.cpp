@@ -5,6 +5,7 @@
 #include "core/getkey.h"
 #include "core/splash.h"
 #include "pc/far_memory.h"
+#include "pc/linux/stand_in.h"
 #include "testing/disk_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"

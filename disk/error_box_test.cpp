@@ -3,6 +3,7 @@
 
 #include "disk/crit_error.h"
 #include "pc/crit_hook.h"
+#include "pc/linux/stand_in.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "testing/key_wait.h"

@@ -18,7 +18,7 @@ int bios_drive_of(int16_t drive);
 // One platform transfer made by the two calls above, for tests that want to
 // see which sectors each call moved. The observer only watches: it cannot
 // change or fail a transfer (failures come from the fault plan of
-// pc/fault.h), and without one nothing is reported.
+// pc/linux/fault.h), and without one nothing is reported.
 enum class SectorService { bios, classic, packet };
 struct SectorTransfer {
     bool write;

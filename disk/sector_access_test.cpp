@@ -3,7 +3,8 @@
 #include "disk/sector_access.h"
 
 #include "pc/dos_version.h"
-#include "pc/fault.h"
+#include "pc/linux/fault.h"
+#include "pc/linux/stand_in.h"
 #include "testing/disk_fixture.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 // The critical-error hook: DOS calls one installed handler in the middle of a
 // failing device operation (drive not ready, write-protected disk, read fault)
-// and acts on its answer. Here the disk and file stand-ins raise it themselves.
+// and acts on its answer.
 #pragma once
 #include <cstdint>
 
@@ -16,15 +16,10 @@ CritHandler crit_hook_installed();
 // a failure with this error code. The handler calls it and then returns.
 void crit_hook_return_to_program(int error_code);
 
-// Called by a stand-in that met a device error. True: try the operation again.
-// False: the operation fails now, with errno already set to the error code the
-// handler gave on Abort (EIO when no handler is installed).
-bool crit_hook_raise(uint16_t error_code, uint16_t device_word);
-
 // Device word of a disk error on drive (0 = A:).
 inline uint16_t crit_disk_device(int drive) { return static_cast<uint16_t>(drive & 0xFF); }
 
-// Critical-error codes the stand-ins raise.
+// Critical-error codes of disk errors.
 enum : uint16_t {
     CRIT_WRITE_PROTECT = 0x00,
     CRIT_NOT_READY = 0x02,

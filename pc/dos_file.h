@@ -10,11 +10,10 @@ struct DosFile;
 // mode: "r", "w" or "a", then "b" (binary) or "t" (text, the default).
 // Text mode drops every carriage return on reading and ends the stream at a
 // byte 26; on writing a line feed goes out as carriage return and line feed.
-// Only a regular file, a block device or a character device that never waits
-// (/dev/null, /dev/zero, /dev/full, /dev/random, /dev/urandom) opens, and the
-// open never waits: a directory fails with EISDIR; a FIFO, a socket, a
-// terminal and any other character device with ENXIO. Returns nullptr with
-// errno set on failure.
+// The open never waits, and nothing reaches the user's terminal but through
+// the program's own screen: a directory fails with EISDIR, and a file that
+// could keep the program waiting, or is the terminal itself, with ENXIO.
+// Returns nullptr with errno set on failure.
 DosFile* dos_fopen(const char* name, const char* mode);
 
 // The next byte (0 to 255), or EOF (-1) at the end of the file or on an error.

@@ -1,4 +1,4 @@
-// The DOS directory search (find first, find next) over a host directory.
+// The DOS directory search (find first, find next) over a directory of a drive.
 #pragma once
 #include <cstdint>
 

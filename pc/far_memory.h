@@ -28,7 +28,3 @@ int32_t far_find(ConstHugePtr hay, int32_t hay_len, const uint8_t* needle, int32
 // does not (real mode: the services take buffers in the data segment only),
 // and the caller moves the bytes through a buffer of its own.
 uint8_t* far_near_view(HugePtr p, int32_t count);
-
-// For tests: the free size to report, and whether far_alloc gives nothing.
-void far_memory_set(int32_t free_size, bool fail_alloc = false);
-void far_memory_reset();

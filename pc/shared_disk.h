@@ -14,5 +14,6 @@ bool volume_at_disk_start(int16_t drive);
 // on the physical disk behind it, when that is another file), waiting while
 // another program holds one; the DOS disk reset that ends the command lets it
 // go. A drive whose disk cannot be opened is not locked: its transfers fail
-// on their own.
+// on their own. Where only one program runs at a time (DOS) there is no other
+// program to keep off, and nothing is locked.
 void disk_lock(int16_t drive);

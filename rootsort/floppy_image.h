@@ -5,7 +5,7 @@
 #include "boot_sector.h"
 #include "floppy_disk.h"
 #include "mount_check.h"
-#include "pc/fault.h"
+#include "pc/linux/fault.h"
 
 #include <cstdint>
 #include <string>
@@ -31,7 +31,7 @@ struct ImageTrace {
 };
 
 // Where a test makes the image's operations fail: the fault plan's checks of
-// pc/fault.h, handed in by the test, so that the program itself carries
+// pc/linux/fault.h, handed in by the test, so that the program itself carries
 // none of the plan.
 struct ImageFaults {
     int (*check)(FaultOp op);

@@ -5,7 +5,7 @@
 #include "rootsort_pass.h"
 #include "testing/rootsort_test_floppy.h"
 
-#include "pc/fault.h"
+#include "pc/linux/fault.h"
 
 #include <gtest/gtest.h>
 

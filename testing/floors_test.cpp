@@ -2,8 +2,11 @@
 // headers of its own floor or lower ones, pc/ includes nothing of the other
 // folders, rootsort/ nothing of trelvox's, and the rooms with every pc/
 // header they reach include no system header beyond the few that the DOS
-// build's own runtime gives (pc/dos/include/). A header whose content is the
+// build's own runtime gives (dosrt/include/). A header whose content is the
 // platform's own ("far_pointer.h") must exist for Linux and for DOS alike.
+// The two platform folders mirror each other: every Linux implementation of
+// a pc/ service has its DOS twin of the same name, no room reaches into
+// either folder, and only the DOS side reaches the DOS runtime.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +76,7 @@ std::vector<std::string> sources_in(const std::string& dir) {
 
 std::set<std::string> runtime_headers() {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(root + "/pc/dos/include")) names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(root + "/dosrt/include")) names.insert(e.path().filename().string());
     return names;
 }
 
@@ -108,7 +111,8 @@ TEST(Floors, PcAndRootsortKeepToThemselves) {
         for (const std::string& file : sources_in(dir)) {
             for (const Include& inc : includes_of(root + "/" + file)) {
                 if (!inc.system && inc.name.find('/') != std::string::npos) {
-                    EXPECT_TRUE(inc.name.starts_with("pc/")) << file << " includes " << inc.name;
+                    const bool dos = std::string(dir) == "pc/dos" && inc.name.starts_with("dosrt/");
+                    EXPECT_TRUE(inc.name.starts_with("pc/") || dos) << file << " includes " << inc.name;
                 }
             }
         }
@@ -120,7 +124,7 @@ TEST(Floors, PcAndRootsortKeepToThemselves) {
                 // The DOS runtime's interrupt call is the C library's, not
                 // trelvox's; the fault plan and the reading of drive values
                 // are libraries of their own.
-                EXPECT_TRUE(inc.name == "pc/dos/interrupt.h" || inc.name == "pc/fault.h" ||
+                EXPECT_TRUE(inc.name == "dosrt/interrupt.h" || inc.name == "pc/linux/fault.h" ||
                             inc.name == "pc/drive_value.h")
                     << file << " includes " << inc.name;
             }
@@ -154,6 +158,7 @@ TEST(Floors, RoomsNeedNoMoreThanTheDosRuntimeGives) {
                 continue;
             }
             if (inc.name.starts_with("pc/dos/")) continue; // the DOS entry's own
+            if (inc.name.starts_with("pc/linux/")) continue; // the Linux entry's own
             if (fs::exists(root + "/" + inc.name)) {
                 if (inc.name.starts_with("pc/")) todo.push_back(inc.name);
             } else if (fs::exists(root + "/" + dir + "/" + inc.name)) {
@@ -175,7 +180,7 @@ TEST(Floors, RoomsNeedNoMoreThanTheDosRuntimeGives) {
 // and tested, from the ground up.
 TEST(Floors, NoCircleBetweenRooms) {
     std::map<std::string, std::set<std::string>> calls;
-    for (const char* dir : {"core", "ui", "disk", "tools", "pc", "rootsort"}) {
+    for (const char* dir : {"core", "ui", "disk", "tools", "pc", "pc/linux", "pc/dos", "dosrt", "rootsort"}) {
         for (const std::string& file : sources_in(dir)) {
             const std::string room = room_of(file);
             calls[room];
@@ -208,4 +213,61 @@ TEST(Floors, NoCircleBetweenRooms) {
     };
     for (const auto& [room, targets] : calls)
         if (state[room] == 0) visit(room);
+}
+
+// A service is a header in pc/ and one file of the same name in each
+// platform folder. A few Linux files are stand-in machinery of their own
+// that a PC has in hardware: the cells' memory.
+TEST(Floors, EveryLinuxServiceHasItsDosTwin) {
+    const std::set<std::string> linux_only = {"screen_memory"};
+    int services = 0;
+    for (const std::string& file : sources_in("pc/linux")) {
+        if (!file.ends_with(".cpp")) continue;
+        const std::string name = room_of(file).substr(std::string("pc/linux/").size());
+        if (!fs::exists(root + "/pc/" + name + ".h") || linux_only.count(name)) continue;
+        services++;
+        EXPECT_TRUE(fs::exists(root + "/pc/dos/" + name + ".cpp")) << file << " has no twin pc/dos/" << name << ".cpp";
+    }
+    for (const std::string& file : sources_in("pc/dos")) {
+        if (!file.ends_with(".cpp")) continue;
+        const std::string name = room_of(file).substr(std::string("pc/dos/").size());
+        if (!fs::exists(root + "/pc/" + name + ".h")) continue;
+        EXPECT_TRUE(fs::exists(root + "/pc/linux/" + name + ".cpp")) << file << " has no twin pc/linux/" << name << ".cpp";
+    }
+    EXPECT_GE(services, 10);
+}
+
+// The rooms know no platform: only the two entry points, which start the
+// program on a terminal or on a PC, include anything of pc/linux/ or pc/dos/.
+TEST(Floors, NoRoomReachesIntoAPlatformFolder) {
+    const std::set<std::string> entries = {"core/main.cpp", "core/dos_main.cpp"};
+    for (const char* dir : {"core", "ui", "disk", "tools"})
+        for (const std::string& file : sources_in(dir))
+            for (const Include& inc : includes_of(root + "/" + file))
+                if (!inc.system && (inc.name.starts_with("pc/linux/") || inc.name.starts_with("pc/dos/")))
+                    EXPECT_TRUE(entries.count(file)) << file << " includes " << inc.name;
+}
+
+// The DOS runtime is the DOS side's C library: reached from pc/dos/ and
+// rootsort/dos/ (and by the small DOS programs of the tests and benchmarks,
+// which are DOS programs themselves), never from anything else.
+TEST(Floors, OnlyTheDosSideReachesTheDosRuntime) {
+    const std::vector<std::string> dos_side = {"pc/dos/", "rootsort/dos/", "dosrt/", "testing/dos/com/",
+                                               "bench/dos/tvbench"};
+    int checked = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string path = e.path().string();
+        if (!e.is_regular_file() || path.find("/build/") != std::string::npos ||
+            path.find("/.git/") != std::string::npos)
+            continue;
+        if (!(path.ends_with(".cpp") || path.ends_with(".h") || path.ends_with(".S"))) continue;
+        const std::string rel = path.substr(root.size() + 1);
+        bool allowed = false;
+        for (const std::string& d : dos_side) allowed |= rel.starts_with(d);
+        checked++;
+        for (const Include& inc : includes_of(path))
+            if (!inc.system && inc.name.starts_with("dosrt/"))
+                EXPECT_TRUE(allowed) << rel << " includes " << inc.name;
+    }
+    EXPECT_GT(checked, 100);
 }

@@ -1,7 +1,7 @@
 // Golden screens (see golden_screen.h and testing/golden/README.md).
 #include "testing/golden_screen.h"
 
-#include "pc/cp437.h"
+#include "pc/linux/cp437.h"
 #include "ui/console.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // What the program's tests share: every record put back as a fresh program has it,
 // the headless device with a key script, and the screen read back as text.
 #pragma once
-#include "pc/headless_device.h"
+#include "pc/linux/headless_device.h"
 
 #include <gtest/gtest.h>
 

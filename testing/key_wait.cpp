@@ -1,7 +1,7 @@
 // The screen at a wait for a key (see key_wait.h).
 #include "testing/key_wait.h"
 
-#include "pc/headless_device.h"
+#include "pc/linux/headless_device.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "pc/crit_hook.h"
 #include "pc/dos_disk_reset.h"
 #include "pc/dos_version.h"
-#include "pc/fault.h"
+#include "pc/linux/fault.h"
 #include "testing/pc_state.h"
 #include "testing/pc_test_images.h"
 

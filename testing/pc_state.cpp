@@ -6,8 +6,9 @@
 #include "pc/dos_disk_reset.h"
 #include "pc/dos_version.h"
 #include "pc/far_memory.h"
-#include "pc/fault.h"
-#include "pc/image_cache.h"
+#include "pc/linux/fault.h"
+#include "pc/linux/image_cache.h"
+#include "pc/linux/stand_in.h"
 #include "testing/pc_test_images.h"
 
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // the number of opens, reads and writes the stand-ins had made by then.
 #include "core/editor_state.h"
 #include "disk/load_save.h"
-#include "pc/fault.h"
+#include "pc/linux/fault.h"
 #include "testing/headless_fixture.h"
 #include "testing/pc_test_images.h"
 #include "tools/import_export.h"

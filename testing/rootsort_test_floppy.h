@@ -1,12 +1,12 @@
 // What rootsort's tests share: floppy images built in memory, directory
 // entries by name, temporary files, a way to run the real binary, and the
 // pass in-process with what it says caught. Faults come from the plan of
-// pc/fault.h, in-process.
+// pc/linux/fault.h, in-process.
 #pragma once
 #include "floppy_image.h"
 #include "root_dir.h"
 #include "rootsort_pass.h"
-#include "pc/fault.h"
+#include "pc/linux/fault.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ inline Bytes read_file(const std::string& path) {
     return bytes;
 }
 
-// The image's operations under the fault plan of pc/fault.h.
+// The image's operations under the fault plan of pc/linux/fault.h.
 inline const ImageFaults plan_faults{fault_check, fault_check_write};
 
 // Mount tables of a test's own under `root`: no mounts, no block devices.

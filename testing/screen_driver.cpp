@@ -1,7 +1,7 @@
 // The waits and comparisons that every screen driver shares.
 #include "testing/screen_driver.h"
 
-#include "pc/cp437.h"
+#include "pc/linux/cp437.h"
 #include "testing/golden_screen.h"
 
 #include <gtest/gtest.h>

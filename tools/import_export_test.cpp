@@ -6,7 +6,7 @@
 #include "core/getkey.h"
 #include "core/page_view.h"
 #include "disk/crit_error.h"
-#include "pc/fault.h"
+#include "pc/linux/fault.h"
 #include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"

@@ -13,7 +13,7 @@
 #include "disk/load_save.h"
 #include "pc/console_device.h"
 #include "pc/far_memory.h"
-#include "pc/headless_device.h"
+#include "pc/linux/headless_device.h"
 #include "testing/program_state.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"

@@ -18,7 +18,7 @@
 #include "pc/dos_absolute_disk.h"
 #include "pc/console_device.h"
 #include "pc/dos/pc_console.h"
-#include "pc/dos/program.h"
+#include "dosrt/program.h"
 #include "pc/far_memory.h"
 #include "ui/console.h"
 

@@ -11,8 +11,9 @@
 //   files_bench [DIR [PAUSE]]
 #include "core/editor_state.h"
 #include "pc/far_memory.h"
-#include "pc/fault.h"
-#include "pc/headless_device.h"
+#include "pc/linux/fault.h"
+#include "pc/linux/headless_device.h"
+#include "pc/linux/stand_in.h"
 #include "testing/program_state.h"
 #include "tools/import_export.h"
 #include "ui/console.h"

@@ -10,7 +10,7 @@
 // two sectors, one half of which always lies within 64 KB, a sector at a time.
 #include "pc/bios_disk.h"
 
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 
 #include <cerrno>
 #include <cstring>

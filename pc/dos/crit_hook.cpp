@@ -12,9 +12,9 @@
 #include "pc/crit_hook.h"
 
 #include "pc/dos/crit_state.h"
-#include "pc/dos/error_text.h"
-#include "pc/dos/interrupt.h"
-#include "pc/dos/program.h"
+#include "dosrt/error_text.h"
+#include "dosrt/interrupt.h"
+#include "dosrt/program.h"
 
 #include <cerrno>
 
@@ -54,12 +54,6 @@ CritHandler crit_hook_installed() { return installed; }
 void crit_hook_return_to_program(int error_code) {
     aborted = true;
     abort_code = error_code;
-}
-
-// DOS raises critical errors itself; nothing here raises one.
-bool crit_hook_raise(uint16_t, uint16_t) {
-    errno = EIO;
-    return false;
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include "pc/dos_absolute_disk.h"
 
 #include "pc/dos/crit_state.h"
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 
 #include <cerrno>
 

@@ -2,7 +2,7 @@
 // its buffers, and reads every disk afresh from then on.
 #include "pc/dos_disk_reset.h"
 
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 
 int dos_disk_reset() {
     dos_call(0x0D);

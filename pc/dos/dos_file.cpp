@@ -12,7 +12,7 @@
 #include "pc/dos_file.h"
 
 #include "pc/dos/crit_state.h"
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 #include "pc/dos/screen_cells.h"
 #include "pc/far_memory.h"
 

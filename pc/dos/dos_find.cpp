@@ -6,7 +6,7 @@
 #include "pc/dos_find.h"
 
 #include "pc/dos/crit_state.h"
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // set another to try the classic form of the absolute disk services.
 #include "pc/dos_version.h"
 
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 
 namespace {
 int major_version = -1;
@@ -12,5 +12,3 @@ int dos_version_major() {
     if (major_version < 0) major_version = dos_call(0x30).al();
     return major_version;
 }
-
-void dos_version_set(int major) { major_version = major; }

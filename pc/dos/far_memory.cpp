@@ -5,14 +5,12 @@
 // from there lie within one segment and move with one string instruction.
 #include "pc/far_memory.h"
 
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 
 #include <cerrno>
 
 namespace {
 constexpr int32_t window = 0xFFF0;
-int32_t free_limit = -1; // a test's cap on the reported size
-bool fail = false;
 
 int32_t least(int32_t a, int32_t b) { return a < b ? a : b; }
 
@@ -44,11 +42,11 @@ int32_t far_free_size() {
     r.ebx = 0xFFFF;
     r = dos_call(0x48, r);
     int32_t size = int32_t{r.bx()} * 16;
-    return free_limit >= 0 ? least(size, free_limit) : size;
+    return size;
 }
 
 HugePtr far_alloc(int32_t size) {
-    if (fail || size <= 0) return nullptr;
+    if (size <= 0) return nullptr;
     Regs r;
     r.ebx = static_cast<uint32_t>((size + 15) / 16);
     if (r.ebx > 0xFFFF) return nullptr;
@@ -150,15 +148,6 @@ int32_t far_find(ConstHugePtr hay, int32_t hay_len, const uint8_t* needle, int32
     return -1;
 }
 
-void far_memory_set(int32_t size, bool fail_alloc) {
-    free_limit = size;
-    fail = fail_alloc;
-}
-
-void far_memory_reset() {
-    free_limit = -1;
-    fail = false;
-}
 
 // The edit buffer lies above the program's 64 KB data segment.
 uint8_t* far_near_view(HugePtr, int32_t) { return nullptr; }

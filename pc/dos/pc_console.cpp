@@ -11,8 +11,8 @@
 // look that came more than one wrap after the last.
 #include "pc/dos/pc_console.h"
 
-#include "pc/dos/interrupt.h"
-#include "pc/dos/program.h"
+#include "dosrt/interrupt.h"
+#include "dosrt/program.h"
 
 namespace {
 constexpr uint32_t pit_hz = 1193182;

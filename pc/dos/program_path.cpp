@@ -5,8 +5,8 @@
 // attributes.
 #include "pc/program_path.h"
 
-#include "pc/dos/interrupt.h"
-#include "pc/dos/program.h"
+#include "dosrt/interrupt.h"
+#include "dosrt/program.h"
 
 namespace {
 char directory[128];

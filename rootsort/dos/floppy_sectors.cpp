@@ -3,7 +3,7 @@
 // with the carry flag set and an error code in AX when the transfer failed.
 #include "floppy_sectors.h"
 
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 
 namespace {
 bool transfer(int vector, uint16_t first, uint16_t count, const uint8_t* buf) {

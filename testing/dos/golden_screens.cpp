@@ -5,7 +5,7 @@
 #include "core/editor_state.h"
 #include "core/page_view.h"
 #include "pc/far_memory.h"
-#include "pc/headless_device.h"
+#include "pc/linux/headless_device.h"
 #include "testing/program_state.h"
 #include "ui/console.h"
 

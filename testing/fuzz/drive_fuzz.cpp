@@ -18,12 +18,12 @@
 // succeeds, a read brings the bytes of the right place, a write changes
 // exactly its own sectors, and a failed call moves nothing.
 #include "pc/crit_hook.h"
-#include "pc/disk_image.h"
+#include "pc/linux/disk_image.h"
 #include "pc/dos_disk_reset.h"
-#include "pc/drive_map.h"
+#include "pc/linux/drive_map.h"
 #include "pc/drive_value.h"
-#include "pc/fault.h"
-#include "pc/image_cache.h"
+#include "pc/linux/fault.h"
+#include "pc/linux/image_cache.h"
 #include "testing/fuzz/fuzz_check.h"
 #include "testing/fuzz/fuzz_files.h"
 #include "testing/fuzz/fuzz_mbr.h"

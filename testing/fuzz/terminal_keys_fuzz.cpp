@@ -3,8 +3,8 @@
 // escapes: 0xFF is a pause longer than the Esc delay, and 0xFE takes the next
 // three bytes, little-endian, as one character beyond a byte (a code point,
 // or past Unicode's end).
-#include "pc/cp437.h"
-#include "pc/terminal_keys.h"
+#include "pc/linux/cp437.h"
+#include "pc/linux/terminal_keys.h"
 #include "testing/fuzz/fuzz_check.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // tests, as DOS's MODE 40 would set it, with a few known cells: "MODE40"
 // in yellow on blue at the top-left, "EDGE" in white on red ending in the
 // last cell of the 40 x 25 screen, and the cursor at column 5, row 3.
-#include "pc/dos/interrupt.h"
-#include "pc/dos/program.h"
+#include "dosrt/interrupt.h"
+#include "dosrt/program.h"
 
 namespace {
 void put(int col, int row, const char* text, uint8_t attr) {

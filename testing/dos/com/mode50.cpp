@@ -2,8 +2,8 @@
 // MODE CON LINES=50 would set it: mode 3, then the BIOS's 8 x 8 font
 // (INT 10h AX=1112h), which a VGA shows as 80 x 50. "MODE50" stands at the
 // start of row 45 and the cursor at column 7 of row 40.
-#include "pc/dos/interrupt.h"
-#include "pc/dos/program.h"
+#include "dosrt/interrupt.h"
+#include "dosrt/program.h"
 
 int main(int, char**) {
     Regs r;

@@ -3,7 +3,7 @@
 // much higher in memory. It shows its first argument and a question, reads
 // the decimal count with echo (INT 21h 01h) up to Enter and ends with INT 21h
 // 31h, which keeps that many paragraphs of its block, the PSP's included.
-#include "pc/dos/interrupt.h"
+#include "dosrt/interrupt.h"
 
 namespace {
 void put(const char* text) {
