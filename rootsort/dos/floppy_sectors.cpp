@@ -11,7 +11,6 @@
 #include "floppy_sectors.h"
 
 #include "pc/dos/interrupt.h"
-#include "pc/dos/program.h"
 
 #include <cstdint>
 
@@ -26,7 +25,7 @@ bool transfer(int vector, uint16_t first, uint16_t count, const uint8_t* buf) {
         Regs v;
         v.eax = 0x24;
         v.edx = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&floppy_int24_entry));
-        v.ds = dos_psp_segment; // the code's segment
+        asm("movw %%cs, %0" : "=r"(v.ds)); // the handler's segment
         dos_call(0x25, v);
         Regs a;
         a.edx = 1;
