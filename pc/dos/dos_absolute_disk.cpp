@@ -7,10 +7,12 @@
 // Abort, whose code it is.
 //
 // INT 25h and 26h trust the drive parameters DOS holds, and DOS builds those
-// only when it checks the media: a floppy DOS has not read since it booted,
-// or since it was changed, is refused (0207h, under FreeDOS). So the first
-// transfer to a drive after a disk reset asks DOS for the drive's free space
-// (INT 21h 36h), which checks the media first. From DOS 7.10 on, INT 25h and
+// only when it reads the media: a floppy DOS has not read since it booted is
+// refused (0207h, under FreeDOS), and one changed since is read with the old
+// one's layout. So the first transfer to a drive after a disk reset asks DOS
+// for the drive's parameter block (INT 21h 32h), which makes DOS read the
+// disk's parameters again. (The free space, INT 21h 36h, is not enough: DOS
+// may take the media for unchanged.) From DOS 7.10 on, INT 25h and
 // 26h refuse a FAT32 drive with the same 0207h; such a drive is reached with
 // INT 21h 7305h, the extended absolute disk read and write: CX = FFFFh, DS:BX
 // the same packet, DL = the drive counted from 1 for A:, SI bit 0 set for a
@@ -59,15 +61,15 @@ int failed(uint16_t code) {
     return -1;
 }
 
-// Asks DOS for the free space of drive (0 = A:), which makes it check the
-// media and build the drive's parameters. The answer itself is not needed:
+// Asks DOS for the parameter block of drive (0 = A:), which makes it read
+// the disk's parameters again. The answer itself is not needed:
 // a drive DOS cannot read (no disk in it) is left to the transfer to report,
 // which it does at once, so the question raises no critical error window.
 void ask_about(int drive) {
     Regs r;
     r.edx = static_cast<uint32_t>(drive + 1);
     crit_call_quiet(true);
-    dos_call(0x36, r);
+    dos_call(0x32, r);
     crit_call_quiet(false);
 }
 

@@ -2,9 +2,10 @@
 // sector and DS:BX = the buffer in the program's data segment. Both return
 // with the carry flag set and an error code in AX when the transfer failed.
 // They trust the drive parameters DOS holds, which DOS builds only when it
-// checks the media: the first transfer after a disk reset asks DOS for the
-// drive's free space (INT 21h 36h, DL = 1 for A:) first, so that a floppy
-// DOS has not read since it booted, or since it was changed, is read. A
+// reads the media: the first transfer after a disk reset asks DOS for the
+// drive's parameter block (INT 21h 32h, DL = 1 for A:) first, which makes
+// DOS read the disk's parameters again, so that a floppy DOS has not read
+// since it booted, or since it was changed, is read with its own layout. A
 // drive without a disk fails that question with a critical error, which the
 // program's own INT 24h answers Fail without a word (DOS puts the vector
 // back at exit): the transfer after it then fails at once, as it always has.
@@ -29,7 +30,7 @@ bool transfer(int vector, uint16_t first, uint16_t count, const uint8_t* buf) {
         dos_call(0x25, v);
         Regs a;
         a.edx = 1;
-        dos_call(0x36, a);
+        dos_call(0x32, a);
         asked = true;
     }
     Regs r;

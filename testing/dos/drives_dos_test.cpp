@@ -8,6 +8,8 @@
 
 #include "testing/find_tool.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
@@ -132,6 +134,53 @@ TEST_F(DrivesDos, FloppyChangedBetweenTwoLoadsIsReadAfresh) {
     write_host_file(dir + "/b1.want", std::string(first_img.begin(), first_img.end()));
     EXPECT_EQ(cmp(dir + "/b2.want", second), "");
     EXPECT_EQ(cmp(dir + "/b1.want", first), "") << "the first floppy was written";
+}
+
+// A machine that booted from a 720 KB FreeDOS floppy (the FreeDOS floppy's
+// boot code and files on a 720 KB volume), so DOS holds A:'s parameters of
+// that layout; a 1.44 MB floppy is put in A: while the batch file waits.
+// ROOTSORT reads the new floppy with its own layout, its last sector 2879
+// among them, and sorts it.
+TEST_F(DrivesDos, RootsortReadsTheLayoutOfAFloppyChangedInA) {
+    const std::string freedos = freedos_image_path(), boot720 = dir + "/freedos720.img";
+    ASSERT_EQ(make_floppy(boot720, 720, "FREEDOS"), "");
+    {
+        std::vector<uint8_t> img = file_bytes(boot720);
+        const std::vector<uint8_t> fd = file_bytes(freedos);
+        ASSERT_GE(fd.size(), 512u);
+        std::copy(fd.begin() + 0x3E, fd.begin() + 512, img.begin() + 0x3E);
+        write_host_file(boot720, std::string(img.begin(), img.end()));
+    }
+    for (const char* file : {"KERNEL.SYS", "COMMAND.COM", "CONFIG.SYS"}) {
+        ASSERT_EQ(mtools("mcopy", freedos, std::string("::") + file + " '" + dir + "/" + file + "'"), 0);
+        ASSERT_EQ(put_file(boot720, dir + "/" + file, std::string("::") + file), "");
+    }
+    setenv("TRELVOX_FREEDOS_IMAGE", boot720.c_str(), 1);
+
+    const std::string floppy = dir + "/a.img";
+    ASSERT_EQ(make_floppy(floppy, 1440, "SORTME"), "");
+    for (const char* name : {"ZULU.TXT", "ALPHA.TXT", "MIKE.TXT"}) {
+        write_host_file(dir + "/host.txt", name);
+        ASSERT_EQ(put_file(floppy, dir + "/host.txt", std::string("::") + name), "");
+    }
+    make_c_drive({"ROOTSORT.COM"}, {"@ECHO OFF", "ECHO SWAP-FLOPPY", "PAUSE", "ROOTSORT",
+                                    "IF ERRORLEVEL 255 ECHO STATUS=255", "IF NOT ERRORLEVEL 1 ECHO STATUS=0",
+                                    "ECHO ROOTSORT-DONE"});
+    ASSERT_FALSE(HasFatalFailure());
+    boot();
+    unsetenv("TRELVOX_FREEDOS_IMAGE");
+    ASSERT_TRUE(machine->wait_for("SWAP-FLOPPY")) << machine->screen_text();
+    machine->change_floppy(0, floppy);
+    machine->key("spc");
+    ASSERT_TRUE(machine->wait_for("ROOTSORT-DONE")) << machine->screen_text();
+    EXPECT_NE(machine->screen_text().find("STATUS=0"), std::string::npos) << machine->screen_text();
+    shut_down();
+
+    std::string listing;
+    ASSERT_EQ(mtools("mdir", floppy, "-b ::", &listing), 0);
+    EXPECT_EQ(listing, "::/ALPHA.TXT\n::/MIKE.TXT\n::/ZULU.TXT\n");
+    std::string report;
+    EXPECT_EQ(check_fat(floppy, 0, &report), 0) << report;
 }
 
 // C: is a FAT32 partition (type 0Ch) at sector 2048 of a disk of whole
