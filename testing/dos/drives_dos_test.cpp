@@ -1,7 +1,7 @@
-// TRELVOX.COM under FreeDOS on the drives a DOS user has: a floppy that DOS
-// has not read since it booted, a floppy changed between two loads, and a
-// FAT32 hard disk, which INT 25h and 26h refuse under DOS 7.10. The images
-// are checked on the host afterwards with cmp and fsck.fat.
+// TRELVOX.COM and ROOTSORT.COM under FreeDOS on the drives a DOS user has: a
+// floppy that DOS has not read since it booted, a floppy changed between two
+// commands, and a FAT32 hard disk, which INT 25h and 26h refuse under DOS
+// 7.10. The images are checked on the host afterwards with cmp and fsck.fat.
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
 #include "testing/golden_screen.h"
@@ -155,6 +155,7 @@ TEST_F(DrivesDos, RootsortReadsTheLayoutOfAFloppyChangedInA) {
         ASSERT_EQ(mtools("mcopy", freedos, std::string("::") + file + " '" + dir + "/" + file + "'"), 0);
         ASSERT_EQ(put_file(boot720, dir + "/" + file, std::string("::") + file), "");
     }
+    // The machine boots a copy of the floppy this names.
     setenv("TRELVOX_FREEDOS_IMAGE", boot720.c_str(), 1);
 
     const std::string floppy = dir + "/a.img";
