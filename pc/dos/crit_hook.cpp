@@ -29,6 +29,7 @@ bool aborted = false;
 int abort_code = 0;
 bool pending = false; // an Abort since the last crit_call_begin
 int pending_code = 0;
+bool quiet = false;
 
 // INT 24h flags in AH: the answers the failing operation allows.
 constexpr uint8_t fail_allowed = 0x08;
@@ -74,7 +75,7 @@ extern "C" uint8_t crit_dispatch(uint32_t ax, uint32_t di) {
     const auto device = static_cast<uint16_t>(ax);
     const auto code = static_cast<uint16_t>(di & 0xFF);
     aborted = false;
-    const int answer = installed != nullptr ? installed(code, device, nullptr) : 0;
+    const int answer = installed != nullptr && !quiet ? installed(code, device, nullptr) : 0;
     if (!aborted && answer == 1) return 1;
     pending = true;
     pending_code = aborted ? abort_code : EIO;
@@ -83,6 +84,8 @@ extern "C" uint8_t crit_dispatch(uint32_t ax, uint32_t di) {
 }
 
 void crit_call_begin() { pending = false; }
+
+void crit_call_quiet(bool q) { quiet = q; }
 
 bool crit_call_aborted() { return pending; }
 

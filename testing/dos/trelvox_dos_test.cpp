@@ -223,12 +223,9 @@ class TrelvoxFloppyPageDos : public TrelvoxDos {
     }
 
     // The batch lines `before`, then the load of B: and the program.
-    // FreeDOS's INT 25h fails on the first access to a floppy just put in,
-    // which its file system answers by reading the disk's parameters again:
-    // a DIR logs the disk in first, as a user would.
     void start_on_floppy(std::vector<std::string> before) {
         before.insert(before.begin(), "@ECHO OFF");
-        for (const char* line : {"DIR B: > NUL", "TRELVOX B 40 1000", "ECHO DONE-MARK"}) before.push_back(line);
+        for (const char* line : {"TRELVOX B 40 1000", "ECHO DONE-MARK"}) before.push_back(line);
         start(before, floppy);
     }
 
@@ -295,7 +292,7 @@ TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
     std::memcpy(img.data() + 33 * 512 + 65518, "NEEDLE", 6);
     write_host_file(floppy, std::string(img.begin(), img.end()));
     const std::vector<uint8_t> range(img.begin() + 33 * 512, img.begin() + 33 * 512 + 200000);
-    start({"@ECHO OFF", "DIR B: > NUL", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
+    start({"@ECHO OFF", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
     ASSERT_TRUE(shows(golden_page(range)));
     machine->key("f");
     ASSERT_TRUE(machine->wait_for("Enter string to find")) << machine->screen_text();
