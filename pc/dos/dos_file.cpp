@@ -8,7 +8,11 @@
 // DOS's CON driver writes into video memory, which on the PC is the
 // program's own screen: around each read or write of a character device the
 // screen's cells and the cursor are kept and put back, so that CON's echo
-// and output leave the page as it was.
+// and output leave the page as it was. A character device opened in binary
+// mode is switched to raw mode while it is open (IOCTL 4401h), as a C
+// library's binary stream does: in DOS's cooked mode CON ends a write at a
+// byte 26 and looks for Ctrl+C in every one, so disk bytes would not all
+// arrive.
 #include "pc/dos_file.h"
 
 #include "pc/dos/crit_state.h"
@@ -30,6 +34,7 @@ constexpr int32_t screen_bytes = 80 * 25 * 2;
 struct DosFile {
     uint16_t handle;
     bool device;      // a character device other than NUL (CON, AUX, PRN), not a file
+    int cooked;       // a device switched to raw mode: its device word before, else -1
     bool text;
     bool writing;
     bool ended;       // the end of the file, a byte 26 in text mode, or a failed read
@@ -71,14 +76,23 @@ bool transfer_call(DosFile* f, uint8_t function, Regs& r) {
     return ok;
 }
 
-// Whether the handle is a character device that may reach the screen
-// (IOCTL 4400h: bit 7 of DX a device, bit 2 the NUL device, which never
-// does and is the one that takes the long exports).
-bool is_device(uint16_t handle) {
+// The handle's device word (IOCTL 4400h), or 0 for a file or when DOS
+// cannot tell: bit 7 a character device, bit 5 raw mode, bit 2 the NUL
+// device, which never reaches the screen and takes the long exports.
+uint16_t device_word(uint16_t handle) {
     Regs r;
     r.ebx = handle;
     r = dos_call(0x44, r);
-    return !r.carry() && (r.dx() & 0x80) != 0 && (r.dx() & 0x04) == 0;
+    return r.carry() ? 0 : r.dx();
+}
+
+// The device's word set again (IOCTL 4401h: DH must be 0).
+void set_device_word(uint16_t handle, uint16_t word) {
+    Regs r;
+    r.eax = 0x01;
+    r.ebx = handle;
+    r.edx = word & 0xFF;
+    dos_call(0x44, r);
 }
 
 bool open_handle(const char* name, uint8_t function, uint8_t access, uint16_t& handle) {
@@ -174,7 +188,13 @@ DosFile* dos_fopen(const char* name, const char* mode) {
         errno = error;
         return nullptr;
     }
-    f->device = is_device(f->handle);
+    const uint16_t word = device_word(f->handle);
+    f->device = (word & 0x80) != 0 && (word & 0x04) == 0;
+    f->cooked = -1;
+    if ((word & 0x80) != 0 && (word & 0x20) == 0 && !f->text) {
+        f->cooked = word;
+        set_device_word(f->handle, static_cast<uint16_t>(word | 0x20));
+    }
     return f;
 }
 
@@ -228,6 +248,7 @@ size_t dos_fwrite(const void* buf, size_t n, DosFile* f) {
 int dos_fclose(DosFile* f) {
     bool ok = flush(f);
     int error = f->failed ? f->write_error : 0;
+    if (f->cooked >= 0) set_device_word(f->handle, static_cast<uint16_t>(f->cooked));
     Regs r;
     r.ebx = f->handle;
     if (!file_call(0x3E, r) && ok) {

@@ -114,13 +114,25 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
 
 // Export of the page's bytes to CON: DOS writes them at its cursor and may
 // scroll the screen; once the dialog has closed, the page is whole again.
+// The bytes begin with a 26 and a 3 (typed over the first two), which CON
+// in DOS's cooked mode would take as the end of the write and as Ctrl+C:
+// the export writes them all, raw, and shows no error.
 TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
     start();
     ASSERT_FALSE(HasFatalFailure());
+    machine->key("x");
+    machine->key("ctrl-z");
+    machine->key("ctrl-c");
+    machine->key("ret");
+    machine->key("home");
+    buffer[0] = 26;
+    buffer[1] = 3;
+    ASSERT_TRUE(shows(golden_page(buffer)));
     transfer("a", "CON", "300");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(machine->wait_gone("Enter number of bytes to write")) << machine->screen_text();
     ASSERT_TRUE(shows(golden_page(buffer)));
+    EXPECT_EQ(machine->text().find("TRELVOX error"), std::string::npos) << machine->text();
     EXPECT_TRUE(machine->settled_cells(500) == golden_page(buffer));
     quit_program();
 }

@@ -51,10 +51,6 @@ TEST(RunDosScript, BootsToAPromptWhereTrelvoxRuns) {
     // The sample floppy in B:, its boot sector on the first page.
     pane.send("CLS", true);
     pane.send("Enter");
-    // Until TRELVOX asks DOS about a drive before its first transfer, DOS
-    // must have read B: once since it booted.
-    pane.send("DIR B: > NUL", true);
-    pane.send("Enter");
     pane.send("TRELVOX B 0 16896", true);
     pane.send("Enter");
     ASSERT_TRUE(pane.wait_for("TRELVOX    FAT12", 30000)) << pane.capture_text();

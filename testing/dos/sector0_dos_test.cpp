@@ -22,7 +22,7 @@ class SectorZeroDos : public DosTest {
         ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
         original = file_bytes(floppy);
         make_c_drive({"TRELVOX.COM"},
-                     {"@ECHO OFF", "DIR B: > NUL", "TRELVOX B -1 1024", "ECHO DONE-MARK"});
+                     {"@ECHO OFF", "TRELVOX B -1 1024", "ECHO DONE-MARK"});
         if (HasFatalFailure()) return;
         boot(floppy);
         std::vector<uint8_t> twice(1024);
