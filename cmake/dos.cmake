@@ -68,6 +68,7 @@ dos_program(TRELVOX
   ${DOS_DIR}/dos_disk_reset.cpp
   ${DOS_DIR}/signal_hold.cpp
   ${DOS_DIR}/shared_disk.cpp
+  ${DOS_DIR}/byte_hash.cpp
   ${DOS_DIR}/dos_file.cpp
   pc/dos_file_text.cpp
   ${DOS_DIR}/dos_find.cpp
