@@ -13,7 +13,13 @@
 namespace {
 
 uint32_t hash_step(uint32_t lane, uint32_t word) {
-    return __builtin_rotateleft32((lane ^ word) * 0x9E3779B1u, 13);
+    const uint32_t m = (lane ^ word) * 0x9E3779B1u;
+    // One rol: written as shifts, the compiler makes a second multiplication.
+#if __has_builtin(__builtin_rotateleft32)
+    return __builtin_rotateleft32(m, 13);
+#else
+    return m << 13 | m >> 19;
+#endif
 }
 
 } // namespace
