@@ -21,22 +21,35 @@ uint64_t hash_step(uint64_t lane, uint64_t word) {
     return m << 31 | m >> 33;
 }
 
+uint64_t word_at(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 } // namespace
 
 void hash_add(ByteHash& h, const uint8_t* p, int32_t count) {
     // The lanes in locals of their own, and the block's steps written out,
-    // so that they stay in registers.
-    uint64_t lane[hash_lanes];
-    std::memcpy(lane, h.lane, sizeof lane);
+    // so that they stay in registers; each word loaded on its own, as a copy
+    // of the whole block would go through memory.
+    uint64_t l0 = h.lane[0], l1 = h.lane[1], l2 = h.lane[2], l3 = h.lane[3];
+    uint64_t l4 = h.lane[4], l5 = h.lane[5], l6 = h.lane[6], l7 = h.lane[7];
     int32_t i = 0;
     for (; i + 8 * hash_lanes <= count; i += 8 * hash_lanes) {
-        uint64_t word[hash_lanes];
-        std::memcpy(word, p + i, sizeof word);
-#pragma GCC unroll 8
-        for (int k = 0; k < hash_lanes; k++) lane[k] = hash_step(lane[k], word[k]);
+        const uint8_t* b = p + i;
+        l0 = hash_step(l0, word_at(b));
+        l1 = hash_step(l1, word_at(b + 8));
+        l2 = hash_step(l2, word_at(b + 16));
+        l3 = hash_step(l3, word_at(b + 24));
+        l4 = hash_step(l4, word_at(b + 32));
+        l5 = hash_step(l5, word_at(b + 40));
+        l6 = hash_step(l6, word_at(b + 48));
+        l7 = hash_step(l7, word_at(b + 56));
     }
-    for (; i < count; i++) lane[0] = hash_step(lane[0], p[i]);
-    std::memcpy(h.lane, lane, sizeof lane);
+    for (; i < count; i++) l0 = hash_step(l0, p[i]);
+    h.lane[0] = l0, h.lane[1] = l1, h.lane[2] = l2, h.lane[3] = l3;
+    h.lane[4] = l4, h.lane[5] = l5, h.lane[6] = l6, h.lane[7] = l7;
 }
 
 uint64_t hash_value(const ByteHash& h) {
