@@ -69,3 +69,9 @@ add_executable(dos_runtime_tests
 target_include_directories(dos_runtime_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(dos_runtime_tests PRIVATE GTest::gtest GTest::gtest_main)
 gtest_discover_tests(dos_runtime_tests DISCOVERY_TIMEOUT 60)
+
+# The real-mode byte hash, built for the host and held to the same contract.
+add_executable(dos_byte_hash_tests pc/byte_hash_test.cpp pc/dos/byte_hash.cpp)
+target_include_directories(dos_byte_hash_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/pc/dos)
+target_link_libraries(dos_byte_hash_tests PRIVATE GTest::gtest GTest::gtest_main)
+gtest_discover_tests(dos_byte_hash_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "Dos")

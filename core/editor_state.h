@@ -2,6 +2,7 @@
 // valid length, the range it came from, and the cursor, page and current
 // symbol. One record for the whole run, with the values a fresh start gives.
 #pragma once
+#include "pc/byte_hash.h"
 #include "pc/far_memory.h"
 
 #include <cstdint>
@@ -25,9 +26,9 @@ struct EditorState {
     int8_t loaded_drive = 0;
     int32_t loaded_start = 0;
     int32_t loaded_len = 0;
-    uint64_t loaded_hash = 0;
-    uint64_t loaded_first_hash = 0;
-    uint64_t loaded_second_hash = 0;
+    ByteHashValue loaded_hash = 0;
+    ByteHashValue loaded_first_hash = 0;
+    ByteHashValue loaded_second_hash = 0;
 };
 
 extern EditorState ed;

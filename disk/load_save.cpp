@@ -24,6 +24,7 @@
 #include "core/page_view.h"
 #include "disk/error_box.h"
 #include "disk/sector_access.h"
+#include "pc/byte_hash.h"
 #include "pc/dos_disk_reset.h"
 #include "pc/far_memory.h"
 #include "pc/signal_hold.h"
@@ -41,52 +42,6 @@ namespace {
 constexpr int32_t load_chunk = 16384; // 32 sectors
 constexpr int32_t save_chunk = 32768; // 64 sectors
 constexpr int32_t sector_size = 512;
-
-// A hash of a run of bytes taken in pieces: eight lanes over eight bytes
-// each, so that the multiplications of one block do not wait on each other,
-// each step a multiplication and a rotation that carries every bit of the
-// word into every bit of its lane; the bytes after the last whole block go
-// one by one into the first lane. Pieces of a multiple of 64 bytes therefore
-// hash as the bytes would in one piece.
-constexpr int hash_lanes = 8;
-constexpr uint64_t hash_prime = 0x9E3779B185EBCA87ull;
-
-struct ByteHash {
-    uint64_t lane[hash_lanes] = {1, 2, 3, 4, 5, 6, 7, 8};
-};
-
-uint64_t hash_step(uint64_t lane, uint64_t word) {
-    const uint64_t m = (lane ^ word) * hash_prime;
-    return m << 31 | m >> 33;
-}
-
-void hash_add(ByteHash& h, const uint8_t* p, int32_t count) {
-    // The lanes in locals of their own, and the block's steps written out,
-    // so that they stay in registers.
-    uint64_t lane[hash_lanes];
-    std::memcpy(lane, h.lane, sizeof lane);
-    int32_t i = 0;
-    for (; i + 8 * hash_lanes <= count; i += 8 * hash_lanes) {
-        uint64_t word[hash_lanes];
-        std::memcpy(word, p + i, sizeof word);
-#pragma GCC unroll 8
-        for (int k = 0; k < hash_lanes; k++) lane[k] = hash_step(lane[k], word[k]);
-    }
-    for (; i < count; i++) lane[0] = hash_step(lane[0], p[i]);
-    std::memcpy(h.lane, lane, sizeof lane);
-}
-
-uint64_t hash_value(const ByteHash& h) {
-    uint64_t v = 0;
-    for (uint64_t lane : h.lane) v = hash_step(v, lane);
-    return v;
-}
-
-uint64_t hash_of(const uint8_t* p, int32_t count) {
-    ByteHash h;
-    hash_add(h, p, count);
-    return hash_value(h);
-}
 
 void open_window(const char* title, const char* done_label) {
     win_open(20, 8, 40, 7, 0x47, 1, title);
@@ -134,10 +89,15 @@ int16_t sectors_holding(int32_t bytes) {
 // The buffer cannot hold the range: nothing moves.
 bool range_fits() { return ed.data_len >= 0 && ed.data_len <= ed.buf_capacity; }
 
-void load_failed(int32_t loaded) {
+// The command ends on an error: the disk reset, the message, the window closed.
+void refuse(const char* message) {
     dos_disk_reset();
-    error_box("Error reading disk");
+    error_box(message);
     win_close();
+}
+
+void load_failed(int32_t loaded) {
+    refuse("Error reading disk");
     ed.data_len = loaded;
     draw_page();
     errno = 0;
@@ -187,21 +147,17 @@ int32_t read_range(uint8_t* transfer, bool keep, ByteHash& hash) {
 }
 
 // The bytes of the buffer's first two sectors, as far as the data reach,
-// copied into room (1024 bytes at least); returns how many of the second.
-int32_t first_sectors(uint8_t* room) {
+// copied into room (1024 bytes at least), and the hashes of each; returns
+// how many bytes of the second there are.
+int32_t copy_hashes(uint8_t* room, ByteHashValue& first_hash, ByteHashValue& second_hash) {
     const int32_t first = ed.data_len < sector_size ? ed.data_len : sector_size;
     int32_t second = ed.data_len - sector_size;
     if (second < 0) second = 0;
     if (second > sector_size) second = sector_size;
     far_copy(room, ed.edit_buf, first + second);
-    return second;
-}
-
-void copy_hashes(uint8_t* room, uint64_t& first_hash, uint64_t& second_hash) {
-    const int32_t second = first_sectors(room);
-    const int32_t first = ed.data_len < sector_size ? ed.data_len : sector_size;
     first_hash = hash_of(room, first);
     second_hash = hash_of(room + sector_size, second);
+    return second;
 }
 
 // The save goes to the range the buffer was loaded from.
@@ -218,11 +174,10 @@ bool saving_loaded_range() {
 bool one_sector_zero(uint8_t* room) {
     if (ed.start_sector != -1 || ed.data_len <= sector_size) return true;
     if (!volume_at_disk_start(ed.disk_drive)) return true;
-    const int32_t second = first_sectors(room);
+    ByteHashValue first_hash = 0, second_hash = 0;
+    const int32_t second = copy_hashes(room, first_hash, second_hash);
     uint8_t* copy = room + sector_size;
     if (std::memcmp(room, copy, static_cast<size_t>(second)) == 0) return true;
-    uint64_t first_hash = 0, second_hash = 0;
-    copy_hashes(room, first_hash, second_hash);
     const bool first_edited = first_hash != ed.loaded_first_hash;
     const bool second_edited = second_hash != ed.loaded_second_hash;
     if (first_edited == second_edited) return false;
@@ -240,9 +195,7 @@ void load_sectors() {
     ed.cur_page = 0;
     ed.loaded = false;
     if (!range_fits()) {
-        dos_disk_reset();
-        error_box("Not enough memory for that size");
-        win_close();
+        refuse("Not enough memory for that size");
         ed.data_len = 0;
         draw_page();
         return;
@@ -269,31 +222,24 @@ void load_sectors() {
 void save_sectors() {
     open_window(" Saving file ", "  Saved:");
     if (!range_fits()) {
-        dos_disk_reset();
-        error_box("Not enough memory for that size");
-        win_close();
+        refuse("Not enough memory for that size");
         return;
     }
     uint8_t transfer[save_chunk];
     if (!one_sector_zero(transfer)) {
-        dos_disk_reset();
-        error_box("Sector 0 was changed in both copies");
-        win_close();
+        refuse("Sector 0 was changed in both copies");
         return;
     }
     disk_lock(ed.disk_drive);
-    if (saving_loaded_range()) {
+    const bool loaded_range = saving_loaded_range();
+    if (loaded_range) {
         ByteHash on_disk;
         if (read_range(transfer, false, on_disk) != ed.data_len) {
-            dos_disk_reset();
-            error_box("Error reading disk");
-            win_close();
+            refuse("Error reading disk");
             return;
         }
         if (hash_value(on_disk) != ed.loaded_hash) {
-            dos_disk_reset();
-            error_box("The disk changed since it was loaded");
-            win_close();
+            refuse("The disk changed since it was loaded");
             return;
         }
     }
@@ -332,7 +278,7 @@ void save_sectors() {
     signals_release();
     if (synced != 0) {
         error_box("Error writing disk");
-    } else if (saving_loaded_range()) {
+    } else if (loaded_range) {
         // The disk holds the buffer now: the next save checks against that.
         ed.loaded_hash = hash_value(hash);
         copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);

@@ -8,11 +8,12 @@
 // DOS's CON driver writes into video memory, which on the PC is the
 // program's own screen: around each read or write of a character device the
 // screen's cells and the cursor are kept and put back, so that CON's echo
-// and output leave the page as it was. A character device opened in binary
-// mode is switched to raw mode while it is open (IOCTL 4401h), as a C
-// library's binary stream does: in DOS's cooked mode CON ends a write at a
-// byte 26 and looks for Ctrl+C in every one, so disk bytes would not all
-// arrive.
+// and output leave the page as it was. CON opened in binary mode is
+// switched to raw mode while it is open (IOCTL 4401h), as a C library's
+// binary stream does: in DOS's cooked mode CON ends a write at a byte 26 and
+// looks for Ctrl+C in every one, so disk bytes would not all arrive. The
+// other devices keep their mode, in which DOS hands their driver one byte at
+// a time and each failure is asked about.
 #include "pc/dos_file.h"
 
 #include "pc/dos/crit_state.h"
@@ -78,7 +79,8 @@ bool transfer_call(DosFile* f, uint8_t function, Regs& r) {
 
 // The handle's device word (IOCTL 4400h), or 0 for a file or when DOS
 // cannot tell: bit 7 a character device, bit 5 raw mode, bit 2 the NUL
-// device, which never reaches the screen and takes the long exports.
+// device, which never reaches the screen and takes the long exports, bits
+// 0 and 1 the console's input and output.
 uint16_t device_word(uint16_t handle) {
     Regs r;
     r.ebx = handle;
@@ -191,7 +193,7 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     const uint16_t word = device_word(f->handle);
     f->device = (word & 0x80) != 0 && (word & 0x04) == 0;
     f->cooked = -1;
-    if ((word & 0x80) != 0 && (word & 0x20) == 0 && !f->text) {
+    if ((word & 0x80) != 0 && (word & 0x03) != 0 && (word & 0x20) == 0 && !f->text) {
         f->cooked = word;
         set_device_word(f->handle, static_cast<uint16_t>(word | 0x20));
     }
