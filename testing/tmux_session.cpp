@@ -173,7 +173,7 @@ int TmuxSession::exit_status() const {
 
 void quit_trelvox(TmuxSession& pane) {
     pane.send("q", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :"));
     pane.send("y", true);
     ASSERT_TRUE(pane.wait_exit());
     EXPECT_EQ(pane.exit_status(), 0);

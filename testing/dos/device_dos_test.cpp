@@ -45,16 +45,14 @@ class DeviceDos : public DosTest {
     // name through F1, then the count.
     void transfer(const std::string& command, const std::string& name, const std::string& count) {
         machine->key(command);
-        ASSERT_TRUE(machine->wait_for(command == "a" ? "Enter file to write to" : "Enter file to read from"))
-            << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for(command == "a" ? "Enter file to write to" : "Enter file to read from"));
         machine->key("f1");
-        ASSERT_TRUE(machine->wait_for("Enter new filename")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("Enter new filename"));
         machine->type(name);
         machine->key("ret");
         machine->key("ret");
         ASSERT_TRUE(machine->wait_for(command == "a" ? "Enter number of bytes to write"
-                                                     : "Enter length of file to load"))
-            << machine->screen_text();
+                                                     : "Enter length of file to load"));
         machine->type(count);
         machine->key("ret");
     }
@@ -62,11 +60,11 @@ class DeviceDos : public DosTest {
     // One Retry-or-Abort window for the device, answered with Abort; no
     // second window comes up within the next seconds.
     void one_window_then_abort() {
-        ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?"));
         const std::vector<uint8_t> asked = machine->settled_cells(700);
         EXPECT_EQ(text_at(asked, 10, 10, 13), "Device error ") << machine->screen_text();
         machine->key("a");
-        ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?"));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (std::chrono::steady_clock::now() < until) {
             ASSERT_EQ(machine->screen_text().find("Retry or Abort"), std::string::npos)
@@ -77,9 +75,9 @@ class DeviceDos : public DosTest {
 
     void quit_program() {
         machine->key("q");
-        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
         machine->key("y");
-        ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("DONE-MARK"));
         shut_down();
     }
 };
@@ -95,7 +93,7 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     ASSERT_FALSE(HasFatalFailure());
     one_window_then_abort();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(machine->wait_for("No such file or directory")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("No such file or directory"));
     const std::vector<uint8_t> box = machine->settled_cells();
     EXPECT_EQ(text_at(box, 20, 11, 16), "  TRELVOX error:");
     EXPECT_EQ(text_at(box, 20, 12, 27), "  No such file or directory");
@@ -130,7 +128,7 @@ TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
     ASSERT_TRUE(shows(golden_page(buffer)));
     transfer("a", "CON", "300");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(machine->wait_gone("Enter number of bytes to write")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Enter number of bytes to write"));
     ASSERT_TRUE(shows(golden_page(buffer)));
     EXPECT_EQ(machine->text().find("TRELVOX error"), std::string::npos) << machine->text();
     EXPECT_TRUE(machine->settled_cells(500) == golden_page(buffer));
@@ -235,7 +233,7 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
         EXPECT_EQ(machine->screen_text().find("Error"), std::string::npos) << machine->screen_text();
         Run done{memory, machine->memory(0, 0xA0000), tv};
         machine->key("q");
-        EXPECT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+        EXPECT_TRUE(machine->wait_for("Are you sure you want to quit"));
         machine->key("y");
         return done;
     };
@@ -243,7 +241,7 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
     // the next program's PSP 256 bytes before a boundary.
     uint32_t environment = 0;
     const auto stay = [&](const std::string& label, uint32_t offset) {
-        ASSERT_TRUE(machine->wait_for(label + ": PARAGRAPHS TO KEEP?")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for(label + ": PARAGRAPHS TO KEEP?"));
         const Resident s = find_program(machine->memory(0, 0xA0000), stayres);
         ASSERT_NE(s.psp, 0u);
         machine->type(std::to_string(paragraphs_to_cross(s.psp, environment, offset)));
@@ -279,7 +277,7 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(crosses_64k(tv.psp * 16 + save_offset)) << "the save's buffer at " << tv.psp * 16 + save_offset;
 
-    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
     std::vector<uint8_t> want = image;
     std::memcpy(want.data(), sector.data(), 512);

@@ -26,7 +26,7 @@ class DrivesDos : public DosTest {
 
     void quit_program() {
         machine->key("q");
-        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
         machine->key("y");
     }
 
@@ -59,7 +59,7 @@ TEST_F(DrivesDos, FirstLoadOfAFloppyDosHasNotRead) {
     boot(floppy);
     ASSERT_TRUE(shows(golden_page({img.begin() + 40 * 512, img.begin() + 40 * 512 + 1000})));
     quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 
@@ -71,25 +71,25 @@ TEST_F(DrivesDos, FirstSaveToAFloppyDosHasNotRead) {
     make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "TRELVOX", "ECHO DONE-MARK"});
     ASSERT_FALSE(HasFatalFailure());
     boot(floppy);
-    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     machine->key("n");
-    ASSERT_TRUE(machine->wait_for("Enter drive (A-Z)")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Enter drive (A-Z)"));
     machine->key("b");
     machine->type("40");
     machine->key("ret");
     machine->type("512");
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_gone("Enter disk space")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Enter disk space"));
     machine->type("xSAVED");
     machine->key("ret");
     machine->key("w");
-    ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Saving file"));
     EXPECT_EQ(machine->screen_text().find("Error writing disk"), std::string::npos)
         << machine->screen_text();
     quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 
     // Sector 40 holds the buffer's 512 bytes, SAVED first; the rest of the
@@ -122,9 +122,9 @@ TEST_F(DrivesDos, FloppyChangedBetweenTwoLoadsIsReadAfresh) {
     machine->type("xAB");
     machine->key("ret");
     machine->key("w");
-    ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Saving file"));
     quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 
     std::vector<uint8_t> second_want = second_img;
@@ -170,10 +170,10 @@ TEST_F(DrivesDos, RootsortReadsTheLayoutOfAFloppyChangedInA) {
     ASSERT_FALSE(HasFatalFailure());
     boot();
     unsetenv("TRELVOX_FREEDOS_IMAGE");
-    ASSERT_TRUE(machine->wait_for("SWAP-FLOPPY")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("SWAP-FLOPPY"));
     machine->change_floppy(0, floppy);
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_for("ROOTSORT-DONE")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("ROOTSORT-DONE"));
     EXPECT_NE(machine->screen_text().find("STATUS=0"), std::string::npos) << machine->screen_text();
     shut_down();
 
@@ -239,11 +239,11 @@ TEST_F(DrivesDos, Fat32DriveIsLoadedAndSaved) {
     machine->type("xFAT32");
     machine->key("ret");
     machine->key("w");
-    ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Saving file"));
     EXPECT_EQ(machine->screen_text().find("Error writing disk"), std::string::npos)
         << machine->screen_text();
     quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 
     std::vector<uint8_t> want = before;

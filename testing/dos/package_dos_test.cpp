@@ -75,21 +75,21 @@ TEST_F(PackageDos, InstalledTrelvoxRunsThroughThePath) {
     const std::string image = mtools_image(hard_disk, true);
     ASSERT_EQ(mtools("mcopy", image, "-s '" + unpacked + "' ::FDOS"), 0);
     boot();
-    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     // Help screen 2 holds the help text's first line: the copy in BIN.
     machine->key("h");
-    ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Press H for more help"));
     machine->key("shift-h");
-    ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2")) << machine->screen_text();
-    EXPECT_TRUE(machine->wait_for("TRELVOX - the sector editor")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2"));
+    EXPECT_TRUE(machine->wait_for("TRELVOX - the sector editor"));
     machine->key("esc");
-    ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen"));
     machine->key("q");
-    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
     machine->key("y");
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 

@@ -20,10 +20,10 @@ class RootsortDos : public DosTest {
         if (HasFatalFailure()) return "";
         boot();
         if (HasFatalFailure()) return "";
-        EXPECT_TRUE(machine->wait_for("SWAP-FLOPPY")) << machine->screen_text();
+        EXPECT_TRUE(machine->wait_for("SWAP-FLOPPY"));
         machine->change_floppy(0, floppy);
         machine->key("spc");
-        EXPECT_TRUE(machine->wait_for("ROOTSORT-DONE")) << machine->screen_text();
+        EXPECT_TRUE(machine->wait_for("ROOTSORT-DONE"));
         std::string text = machine->screen_text();
         shut_down();
         if (text.find("STATUS=255") != std::string::npos) return "255";

@@ -24,42 +24,42 @@ TEST(RunDosScript, BootsToAPromptWhereTrelvoxRuns) {
                      "TRELVOX_FREEDOS_IMAGE='" + freedos_image_path() + "'");
     ASSERT_TRUE(pane.started());
     // The build when nothing is built yet, then the boot.
-    ASSERT_TRUE(pane.wait_for("C:\\>", 180000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("C:\\>", 180000));
 
     // From another directory, TRELVOX comes from the path; its splash.
     pane.send("MD WORK", true);
     pane.send("Enter");
     pane.send("CD WORK", true);
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_for("C:\\WORK>", 20000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("C:\\WORK>", 20000));
     pane.send("CD \\", true);
     pane.send("Enter");
     pane.send("CLS", true);
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_gone("WORK", 20000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_gone("WORK", 20000));
     pane.send("TRELVOX", true);
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_for("Press any key to continue", 20000)) << pane.capture_text();
-    EXPECT_TRUE(pane.wait_for("Version 1.0.0", 1000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Press any key to continue", 20000));
+    EXPECT_TRUE(pane.wait_for("Version 1.0.0", 1000));
     pane.send("Space");
-    ASSERT_TRUE(pane.wait_gone("Press any key to continue", 20000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_gone("Press any key to continue", 20000));
     pane.send("q");
-    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :", 20000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :", 20000));
     pane.send("y");
-    ASSERT_TRUE(pane.wait_gone("Are you sure", 20000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_gone("Are you sure", 20000));
 
     // The sample floppy in B:, its boot sector on the first page.
     pane.send("CLS", true);
     pane.send("Enter");
     pane.send("TRELVOX B 0 16896", true);
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_for("TRELVOX    FAT12", 30000)) << pane.capture_text();
-    EXPECT_TRUE(pane.wait_for("mkfs.fat", 1000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("TRELVOX    FAT12", 30000));
+    EXPECT_TRUE(pane.wait_for("mkfs.fat", 1000));
     EXPECT_EQ(pane.capture_text().find("Error"), std::string::npos) << pane.capture_text();
     pane.send("q");
-    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :", 20000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :", 20000));
     pane.send("y");
-    ASSERT_TRUE(pane.wait_gone("Are you sure", 20000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_gone("Are you sure", 20000));
 
     // Each of the README's DOS examples of TRELVOX loads its range.
     std::ifstream readme(std::string(TRELVOX_SOURCE_DIR) + "/README.md");
@@ -71,7 +71,7 @@ TEST(RunDosScript, BootsToAPromptWhereTrelvoxRuns) {
         examples++;
         pane.send("CLS", true);
         pane.send("Enter");
-        ASSERT_TRUE(pane.wait_gone("CLS", 20000)) << pane.capture_text();
+        ASSERT_TRUE(pane.wait_gone("CLS", 20000));
         pane.send(command, true);
         pane.send("Enter");
         ASSERT_TRUE(pane.wait_gone("C:\\>", 60000)) << command << "\n" << pane.capture_text();
@@ -82,13 +82,13 @@ TEST(RunDosScript, BootsToAPromptWhereTrelvoxRuns) {
         EXPECT_EQ(page.find("Not enough memory"), std::string::npos) << command << "\n" << page;
         EXPECT_EQ(page.find("Error"), std::string::npos) << command << "\n" << page;
         pane.send("y");
-        ASSERT_TRUE(pane.wait_for("C:\\>", 20000)) << pane.capture_text();
+        ASSERT_TRUE(pane.wait_for("C:\\>", 20000));
     }
     EXPECT_GE(examples, 2);
 
     // Alt+2: QEMU's monitor, where quit ends the script.
     pane.send("M-2");
-    ASSERT_TRUE(pane.wait_for("(qemu)", 20000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("(qemu)", 20000));
     pane.send("quit", true);
     pane.send("Enter");
     ASSERT_TRUE(pane.wait_exit(20000)) << pane.capture_text();

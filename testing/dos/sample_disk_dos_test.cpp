@@ -20,7 +20,7 @@ TEST_F(DosTest, SampleHardDiskIsDriveC) {
                                       "TYPE C:\\DISK.TXT\r\nECHO SAMPLE-DONE\r\n");
     ASSERT_EQ(put_file(c_drive, dir + "/RUN.BAT", "::RUN.BAT"), "");
     boot();
-    ASSERT_TRUE(machine->wait_for("SAMPLE-DONE")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("SAMPLE-DONE"));
     const std::string text = machine->screen_text();
     shut_down();
     EXPECT_NE(text.find("A file on the hard disk."), std::string::npos) << text;

@@ -55,13 +55,13 @@ TEST_F(DosTest, FiftyLineScreenKeepsTheCursorRowPastRow25) {
     ASSERT_EQ(machine->cursor(), std::make_pair(7, 40));
     machine->key("spc");
 
-    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     machine->key("q");
-    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
     machine->key("y");
-    ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit"));
     const std::vector<uint8_t> after = settled_tall_screen(*machine);
     EXPECT_EQ(rows(), 50);
     EXPECT_TRUE(after == before) << "row 45 now: " << row_text(after, 45);

@@ -40,9 +40,9 @@ class SectorZeroDos : public DosTest {
 
     void quit_and_shut_down() {
         machine->key("q");
-        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
         machine->key("y");
-        ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("DONE-MARK"));
         shut_down();
     }
 
@@ -61,7 +61,7 @@ TEST_F(SectorZeroDos, EditOfTheFirstCopyReachesTheFloppy) {
     machine->type("xAB");
     machine->key("ret");
     machine->key("w");
-    ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Saving file"));
     quit_and_shut_down();
     std::vector<uint8_t> want = original;
     want[3] = 'A';
@@ -82,9 +82,9 @@ TEST_F(SectorZeroDos, CopiesEditedDifferentlyWriteNothing) {
     for (int i = 0; i < 31; i++) machine->key("right");
     type_over("Z");
     machine->key("w");
-    ASSERT_TRUE(machine->wait_for("Sector 0 was changed in both copies")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Sector 0 was changed in both copies"));
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("Sector 0 was changed")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Sector 0 was changed"));
     quit_and_shut_down();
     expect_floppy(original);
 }

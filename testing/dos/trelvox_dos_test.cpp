@@ -72,7 +72,7 @@ class TrelvoxDos : public DosTest {
 
     void quit_program() {
         machine->key("q");
-        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
         machine->key("y");
     }
 };
@@ -89,7 +89,7 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
     const auto narrow = [](const std::vector<uint8_t>& cells) {
         return std::vector<uint8_t>(cells.begin(), cells.begin() + 2000);
     };
-    ASSERT_TRUE(machine->wait_for("MODE40")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("MODE40"));
     const std::vector<uint8_t> before = narrow(machine->settled_cells());
     const auto cursor_before = machine->cursor();
     ASSERT_EQ(mode(), 1);
@@ -97,13 +97,13 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
     ASSERT_EQ(before[1999], 0x4F); // the last cell of the 40 x 25 screen
     machine->key("spc");
 
-    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     EXPECT_TRUE(matches_golden("splash", machine->settled_cells().data()));
     EXPECT_EQ(mode(), 3);
 
     // The splash closed over the cleared screen: 40 columns of blanks.
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     const std::vector<uint8_t> cleared = narrow(machine->settled_cells());
     EXPECT_EQ(mode(), 1);
     std::vector<uint8_t> blanks(2000);
@@ -111,16 +111,16 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
     EXPECT_TRUE(cleared == blanks) << cells_diff(cleared, blanks);
 
     machine->key("q");
-    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
     EXPECT_EQ(mode(), 3);
     machine->key("y");
-    ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit"));
     const std::vector<uint8_t> after = narrow(machine->settled_cells());
     EXPECT_EQ(mode(), 1);
     EXPECT_TRUE(after == before) << cells_diff(after, before);
     EXPECT_EQ(machine->cursor(), cursor_before);
     machine->key("spc");
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 
@@ -139,9 +139,9 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
         const size_t at = out.rfind("= 0x");
         return at == std::string::npos ? -1 : std::stoi(out.substr(at + 4, 2), nullptr, 16);
     };
-    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
 
     // A byte stamped past the end of the empty buffer: the error box. The
     // first look, before the key, sees the speaker off.
@@ -187,14 +187,14 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     EXPECT_GE(longest, 500 - tick) << "between " << shortest << " and " << longest << " ms";
     std::printf("beep between %.1f and %.1f ms; %zu looks, the slowest %.1f ms\n", shortest, longest,
                 looks.size(), step);
-    EXPECT_TRUE(machine->wait_for("Cannot increase file size with TRELVOX")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("Cannot increase file size with TRELVOX"));
     EXPECT_TRUE(matches_golden("error_box", machine->settled_cells().data()));
     EXPECT_EQ(port61() & 3, 0);
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("Cannot increase file size")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Cannot increase file size"));
     EXPECT_EQ(port61() & 3, 0);
     quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 
@@ -249,9 +249,9 @@ class TrelvoxFloppyPageDos : public TrelvoxDos {
         machine->type("xCD");
         machine->key("ret");
         machine->key("w");
-        ASSERT_TRUE(machine->wait_gone("Saving file")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_gone("Saving file"));
         quit_program();
-        ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+        ASSERT_TRUE(machine->wait_for("DONE-MARK"));
         shut_down();
 
         std::vector<uint8_t> want = original;
@@ -273,11 +273,11 @@ TEST_F(TrelvoxFloppyPageDos, ClassicFormUnderDosThree) {
     config = {"VERSION=3.31"};
     hard_disk_megabytes = 40;
     start_on_floppy({"VER /R", "PAUSE > NUL", "TRELVOX C 70000 512"});
-    ASSERT_TRUE(machine->wait_for("DOS version 3.31")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("DOS version 3.31"));
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_for("Error reading disk")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Error reading disk"));
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("Error reading disk")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Error reading disk"));
     quit_program();
     page_typed_and_saved();
 }
@@ -295,15 +295,15 @@ TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
     start({"@ECHO OFF", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
     ASSERT_TRUE(shows(golden_page(range)));
     machine->key("f");
-    ASSERT_TRUE(machine->wait_for("Enter string to find")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Enter string to find"));
     machine->type("NEEDLE");
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_gone("Enter string to find")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Enter string to find"));
     machine->key("h");
-    ASSERT_TRUE(machine->wait_for("Data position  : 65524 ")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Data position  : 65524 "));
     machine->key("esc");
     quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 
@@ -317,7 +317,7 @@ TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
     boot();
     ASSERT_TRUE(shows(golden_page(want)));
     quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 
@@ -328,17 +328,17 @@ TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
 // the open fails with the handler's error code 2.
 TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     start({"@ECHO OFF", "TRELVOX B 0 512", "ECHO DONE-MARK"});
-    ASSERT_TRUE(machine->wait_for("Error reading disk")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Error reading disk"));
     EXPECT_EQ(machine->screen_text().find("Retry or Abort"), std::string::npos);
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("Error reading disk")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Error reading disk"));
     machine->key("r");
-    ASSERT_TRUE(machine->wait_for("Enter file to read from")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Enter file to read from"));
     machine->key("f2");
-    ASSERT_TRUE(machine->wait_for("Enter new mask")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Enter new mask"));
     machine->type("B:\\*.*");
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?"));
     // The window waits for its key once the 500 ms beep is over.
     const std::vector<uint8_t> asked = machine->settled_cells(700);
     // QEMU's drive without a disk gives DOS's general failure, 0Ch.
@@ -350,29 +350,29 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     machine->key("x");
     EXPECT_TRUE(machine->settled_cells(700) == asked) << "a key that is not R or A does nothing";
     machine->key("r");
-    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?"));
     const std::vector<uint8_t> retried = machine->settled_cells(700);
     EXPECT_TRUE(same_screen(retried.data(), asked.data())) << "the retry met the same error and asked again";
     machine->key("a");
-    ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?"));
 
     // Enter takes B:\BIN_FILE; its open asks again, and Abort makes it fail
     // with the handler's code.
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_for("Enter length of file to load")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Enter length of file to load"));
     machine->type("10");
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?"));
     machine->key("a");
-    ASSERT_TRUE(machine->wait_for("No such file or directory")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("No such file or directory"));
     const std::vector<uint8_t> box = machine->settled_cells();
     EXPECT_EQ(text_at(box, 20, 11, 16), "  TRELVOX error:");
     EXPECT_EQ(text_at(box, 20, 12, 27), "  No such file or directory");
     EXPECT_EQ(attr(box, 20, 12), 0x4E);
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("No such file or directory")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("No such file or directory"));
     quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 
@@ -421,24 +421,24 @@ TEST_F(TrelvoxFilesDos, CtrlCAndCtrlBreakDoNotEndTheBrowserAndReadOnlyIsShown) {
     machine->key("ctrl-c");
     machine->key("ctrl-pause");
     machine->key("r");
-    ASSERT_TRUE(machine->wait_for("Enter file to read from")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Enter file to read from"));
     machine->key("f2");
-    ASSERT_TRUE(machine->wait_for("Enter new mask")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Enter new mask"));
     machine->type("C:\\FILES\\*.*");
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_for("NOTES.TXT")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("NOTES.TXT"));
     machine->key("down");
-    ASSERT_TRUE(machine->wait_for("File length: 1234")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("File length: 1234"));
     std::vector<uint8_t> list = machine->settled_cells();
     EXPECT_EQ(details(list), std::string("1234\0      |R    A     |8\0:7\0:6\0   |3\0/11/2019\0|", 48));
     // Esc keeps the name; a count of 0 ends the command.
     machine->key("esc");
-    ASSERT_TRUE(machine->wait_for("Enter length of file to load")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("Enter length of file to load"));
     machine->type("0");
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_gone("Read bit")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("Read bit"));
     quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 
@@ -453,13 +453,13 @@ TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
     write_host_file(dir + "/TVHELP.TXT", help_text_for_dos());
     ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::BIN/TVHELP.TXT"), "");
     boot();
-    ASSERT_TRUE(machine->wait_for("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("T R E L V O X")) << machine->screen_text();
+    ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     expect_help_screen_2(*machine);
     ASSERT_FALSE(HasFatalFailure());
     quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK")) << machine->screen_text();
+    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
 

@@ -37,7 +37,7 @@ void load_save_quit(const std::string& image, const std::string& range, int32_t 
     ASSERT_TRUE(pane.started());
     char first[24];
     std::snprintf(first, sizeof first, "SECTOR%05d", start);
-    ASSERT_TRUE(pane.wait_for(first)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for(first));
     std::vector<std::string> rows = pane.capture();
     ASSERT_GE(rows.size(), 25u);
     EXPECT_EQ(rows[0].rfind(first, 0), 0u) << rows[0];

@@ -26,7 +26,7 @@ TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     TmuxSession pane("printf 'shell-before-trelvox\\n'; " + trelvox_binary, "LANG=C.UTF-8 TERM=xterm-256color");
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("T R E L V O X")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("T R E L V O X"));
     // The alternate screen: nothing of the shell's lines shows.
     EXPECT_EQ(pane.capture_text().find("shell-before-trelvox"), std::string::npos);
 

@@ -78,7 +78,7 @@ TEST_F(InstallTest, HelpFoundFromAnotherDirectory) {
                          (root / "usr/bin/trelvox").string() + "'",
                      "LANG=C.UTF-8 TERM=xterm-256color");
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("Press any key to continue")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Press any key to continue"));
     pane.send(" ", true);
     ASSERT_TRUE(pane.wait_gone("Press any key"));
     expect_help_screen_2(pane);

@@ -85,7 +85,7 @@ TEST(PartitionEndToEnd, MovingPartitionOneInTheTableLeavesItsSectorsWhereTheyWer
     ASSERT_TRUE(pane.started());
     // The master boot sector on the first rows, logical sector 0 (the disk's
     // sector 40) from position 512 on: row 6, column 32.
-    ASSERT_TRUE(pane.wait_for("SECTOR00040")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("SECTOR00040"));
     std::vector<std::string> rows = pane.capture();
     ASSERT_GE(rows.size(), 25u);
     EXPECT_EQ(rows[0].rfind("SECTOR00000", 0), 0u) << rows[0];
@@ -96,7 +96,7 @@ TEST(PartitionEndToEnd, MovingPartitionOneInTheTableLeavesItsSectorsWhereTheyWer
     // sector 0 changes (position 600: row 7, column 40).
     const int at = type_at(pane, 0, 454, "x");
     type_at(pane, at, 600, "Q");
-    ASSERT_TRUE(pane.wait_for("Q")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Q"));
     rows = pane.capture();
     EXPECT_EQ(cell_at(rows[5], 54), "x");
     EXPECT_EQ(cell_at(rows[7], 40), "Q");
@@ -124,12 +124,12 @@ TEST(PartitionEndToEnd, FifoAsTheDriveAsksAtOnceAndAbortEndsTheLoad) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     TmuxSession pane(binary + " C 0 1024", "LANG=C.UTF-8 TERM=xterm-256color DRIVE_C=" + fifo);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("Disk error 2 on drive C:")) << pane.capture_text();
-    ASSERT_TRUE(pane.wait_for("Retry or Abort (R/A) ?")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Disk error 2 on drive C:"));
+    ASSERT_TRUE(pane.wait_for("Retry or Abort (R/A) ?"));
     pane.send("a", true);
-    ASSERT_TRUE(pane.wait_for("Error reading disk")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Error reading disk"));
     pane.send("Space");
-    ASSERT_TRUE(pane.wait_gone("Error reading disk")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_gone("Error reading disk"));
     quit_trelvox(pane);
 }
 } // namespace

@@ -93,20 +93,20 @@ TEST(TerminalEndToEnd, TmuxHomeAndEndMoveAndRedraw) {
     Scratch s;
     TmuxSession pane(binary + " A 0 2560", s.env());
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE"));
 
     // tmux sends End as Esc [ 4 ~ and Home as Esc [ 1 ~, which xterm's
     // description does not list.
     pane.send("End");
-    ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("LASTPAGE"));
     EXPECT_TRUE(wait_cursor(pane, "79,6")) << cursor(pane); // byte 2559
     EXPECT_EQ(pane.capture_text().find("FIRSTPAGE"), std::string::npos);
     pane.send("Home");
-    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE"));
     EXPECT_TRUE(wait_cursor(pane, "0,0")) << cursor(pane);
     // With Ctrl held tmux adds xterm's modifier: Esc [ 1 ; 5 F.
     pane.send("C-End");
-    ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("LASTPAGE"));
     EXPECT_TRUE(wait_cursor(pane, "79,6")) << cursor(pane);
     quit_trelvox(pane);
 }
@@ -116,7 +116,7 @@ TEST(TerminalEndToEnd, UnknownSequenceTypesNothing) {
     Scratch s;
     TmuxSession pane(binary + " A 0 2560", s.env());
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE"));
 
     // In typing mode every key is a byte: the sequence of no key must not
     // put a single one into the buffer.
@@ -124,7 +124,7 @@ TEST(TerminalEndToEnd, UnknownSequenceTypesNothing) {
     pane.send("\x1b[99~", true);
     pane.send("AB", true);
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_for("ABRSTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("ABRSTPAGE"));
     pane.send("w", true);
     quit_trelvox(pane);
 
@@ -140,10 +140,10 @@ TEST(TerminalEndToEnd, EscThenQTypedAtOnceReachesTheQuitQuestion) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     TmuxSession pane(binary, xterm_env);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("Press any key")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Press any key"));
     // One write: Esc closes the splash, q asks whether to quit.
     pane.send("\x1bq", true);
-    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Are you sure you want to quit"));
     pane.send("y", true);
     ASSERT_TRUE(pane.wait_exit());
     EXPECT_EQ(pane.exit_status(), 0);
@@ -160,7 +160,7 @@ TEST_P(TerminalSignal, TerminalGivenBackAndTheShellSeesTheSignal) {
     // the program's status for the session to read.
     TmuxSession pane(binary + " A 0 2560; s=$?; stty -a > " + modes.string() + "; (exit $s)", s.env());
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE"));
     ASSERT_EQ(pane.format("#{alternate_on}"), "1");
     pid_t pid = program_pid(pane);
     ASSERT_GT(pid, 0);
@@ -195,16 +195,16 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
     TmuxSession pane("sh -c \"cd " + work_dir.path + " && exec " + binary + " A 0 64000000\"",
                      xterm_env + " DRIVE_A=" + image);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("OOOOOOOOOOOOOOOO", 30000)) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("OOOOOOOOOOOOOOOO", 30000));
     // The whole file read over the buffer, then saved.
     pane.send("r", true);
-    ASSERT_TRUE(pane.wait_for("F2 : Change directory")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("F2 : Change directory"));
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_for("Enter length of file to load")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Enter length of file to load"));
     pane.send("64000000", true);
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_gone("Read bit", 30000)) << pane.capture_text();
-    ASSERT_TRUE(pane.wait_for("NNNNNNNNNNNNNNNN")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_gone("Read bit", 30000));
+    ASSERT_TRUE(pane.wait_for("NNNNNNNNNNNNNNNN"));
     const pid_t pid = program_pid(pane);
     ASSERT_GT(pid, 0);
     const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
@@ -259,23 +259,23 @@ TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
     // A limit of four 512-byte blocks; the export writes 2500 bytes.
     TmuxSession pane("sh -c \"ulimit -f 4; cd " + s.dir.string() + " && exec " + binary + " A 0 2560\"", s.env());
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("FIRSTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("FIRSTPAGE"));
     pane.send("a", true);
-    ASSERT_TRUE(pane.wait_for("F2 : Change directory")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("F2 : Change directory"));
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_for("Enter number of bytes to write")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Enter number of bytes to write"));
     pane.send("2500", true);
     pane.send("Enter");
-    ASSERT_TRUE(pane.wait_for("File too large")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("File too large"));
     pane.send("k", true);
-    ASSERT_TRUE(pane.wait_gone("File too large")) << pane.capture_text();
-    ASSERT_TRUE(pane.wait_gone("Write bit")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_gone("File too large"));
+    ASSERT_TRUE(pane.wait_gone("Write bit"));
     // The bytes up to the limit were written, none past it.
     auto written = fs::file_size(s.dir / "BIN_FILE");
     EXPECT_TRUE(written > 0 && written < 2500 && written % 512 == 0) << written;
     // The program goes on.
     pane.send("End");
-    ASSERT_TRUE(pane.wait_for("LASTPAGE")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("LASTPAGE"));
     quit_trelvox(pane);
 }
 
@@ -393,7 +393,7 @@ TEST(TerminalEndToEnd, WithoutColoursTheMarkedCellsDifferFromData) {
     std::ofstream(image, std::ios::binary) << bytes;
     TmuxSession pane(binary + " A 0 12", "LANG=C.UTF-8 TERM=vt100 DRIVE_A=" + image);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("A-B")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("A-B"));
     std::istringstream rows(pane.capture_escapes());
     std::string first;
     std::getline(rows, first);
@@ -411,7 +411,7 @@ TEST(TerminalEndToEnd, WithoutColoursTheMarkedCellsDifferFromData) {
     }
     // The status screen's window: its text in reverse video.
     pane.send("h", true);
-    ASSERT_TRUE(pane.wait_for("Press H for more help")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Press H for more help"));
     std::istringstream screen(pane.capture_escapes());
     std::string text_row;
     for (std::string row; std::getline(screen, row);)

@@ -24,7 +24,7 @@ TEST(ToolsEndToEnd, HelpOfTheBuildFromAnotherDirectory) {
     TmuxSession pane("sh -c \"cd " + dir.string() + " && exec " + trelvox_binary + "\"",
                      "LANG=C.UTF-8 TERM=xterm-256color");
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for("Press any key to continue")) << pane.capture_text();
+    ASSERT_TRUE(pane.wait_for("Press any key to continue"));
     pane.send(" ", true);
     ASSERT_TRUE(pane.wait_gone("Press any key"));
     expect_help_screen_2(pane);
