@@ -22,23 +22,8 @@ EOF
 fi
 
 # The DOS build (clang, GNU ld), the images (dosfstools, mtools) and the PC.
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v clang >/dev/null || need+=(clang)
-command -v ld >/dev/null || need+=(binutils)
-command -v make >/dev/null || need+=(make)
-command -v mkfs.fat >/dev/null || [ -x /usr/sbin/mkfs.fat ] || [ -x /sbin/mkfs.fat ] || need+=(dosfstools)
-command -v mcopy >/dev/null || need+=(mtools)
-command -v qemu-system-i386 >/dev/null || need+=(qemu-system-x86)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update && apt-get install -y "${need[@]}"
-  else
-    echo "run-dos.sh: not installed: ${need[*]} (as root this script installs them)" >&2
-    exit 1
-  fi
-fi
+source scripts/packages.sh
+need_packages run-dos.sh 1 cmake clang binutils make dosfstools mtools qemu-system-x86
 export PATH="$PATH:/usr/sbin:/sbin"
 export MTOOLS_SKIP_CHECK=1
 

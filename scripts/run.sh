@@ -7,24 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ pkg-config libncurses-dev dosfstools mtools)
-if command -v dpkg-query >/dev/null; then
-  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
-               awk '/ install ok installed$/ { printf "%s ", $1 }' || true) "
-  missing=()
-  for pkg in "${packages[@]}"; do
-    [[ "$installed" == *" $pkg "* ]] || missing+=("$pkg")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" = 0 ]; then
-      export DEBIAN_FRONTEND=noninteractive
-      apt-get update && apt-get install -y "${missing[@]}"
-    else
-      echo "run.sh: not installed: ${missing[*]} (as root this script installs them)" >&2
-      exit 1
-    fi
-  fi
-fi
+source scripts/packages.sh
+need_packages run.sh 1 cmake make g++ pkg-config libncurses-dev dosfstools mtools
 
 cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)" >/dev/null

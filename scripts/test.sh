@@ -8,25 +8,9 @@ preset="${1:-default}"
 
 # The build (clang makes the DOS programs), and what the terminal, disk-image,
 # partition, manual-page and DOS tests run, and the packages (zip, dpkg-dev).
-packages=(cmake g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          tmux dosfstools mtools fdisk man-db clang qemu-system-x86 zip unzip dpkg-dev)
-if command -v dpkg-query >/dev/null; then
-  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
-               awk '/ install ok installed$/ { printf "%s ", $1 }' || true) "
-  missing=()
-  for pkg in "${packages[@]}"; do
-    [[ "$installed" == *" $pkg "* ]] || missing+=("$pkg")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" = 0 ]; then
-      export DEBIAN_FRONTEND=noninteractive
-      apt-get update && apt-get install -y "${missing[@]}" ||
-        echo "test.sh: could not install ${missing[*]}" >&2
-    else
-      echo "test.sh: not installed: ${missing[*]} (as root this script installs them)" >&2
-    fi
-  fi
-fi
+source scripts/packages.sh
+need_packages test.sh 0 cmake g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  tmux dosfstools mtools fdisk man-db clang qemu-system-x86 zip unzip dpkg-dev
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"

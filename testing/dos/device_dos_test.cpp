@@ -33,12 +33,7 @@ class DeviceDos : public DosTest {
         buffer.assign(disk.begin() + volume, disk.begin() + volume + 512);
         boot();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(shows(golden_page(buffer)));
-    }
-
-    ::testing::AssertionResult shows(const std::vector<uint8_t>& page) {
-        if (machine->wait_for_cells(page)) return ::testing::AssertionSuccess();
-        return same_screen(machine->screen_cells().data(), page.data());
+        ASSERT_TRUE(machine->shows(golden_page(buffer)));
     }
 
     // The export or import dialog up to the count: command key, a new file
@@ -73,13 +68,7 @@ class DeviceDos : public DosTest {
         }
     }
 
-    void quit_program() {
-        machine->key("q");
-        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
-        machine->key("y");
-        ASSERT_TRUE(machine->wait_for("DONE-MARK"));
-        shut_down();
-    }
+
 };
 
 // Export of 20 bytes to AUX: the first byte's error asks once; after Abort
@@ -98,7 +87,7 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     EXPECT_EQ(text_at(box, 20, 11, 16), "  TRELVOX error:");
     EXPECT_EQ(text_at(box, 20, 12, 27), "  No such file or directory");
     machine->key("spc");
-    ASSERT_TRUE(shows(golden_page(buffer)));
+    ASSERT_TRUE(machine->shows(golden_page(buffer)));
 
     transfer("r", "AUX", "20");
     ASSERT_FALSE(HasFatalFailure());
@@ -106,8 +95,8 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     ASSERT_FALSE(HasFatalFailure());
     std::vector<uint8_t> read = buffer;
     std::fill(read.begin(), read.begin() + 20, 0xFF);
-    ASSERT_TRUE(shows(golden_page(read)));
-    quit_program();
+    ASSERT_TRUE(machine->shows(golden_page(read)));
+    quit_and_shut_down();
 }
 
 // Export of the page's bytes to CON: DOS writes them at its cursor and may
@@ -125,14 +114,14 @@ TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
     machine->key("home");
     buffer[0] = 26;
     buffer[1] = 3;
-    ASSERT_TRUE(shows(golden_page(buffer)));
+    ASSERT_TRUE(machine->shows(golden_page(buffer)));
     transfer("a", "CON", "300");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(machine->wait_gone("Enter number of bytes to write"));
-    ASSERT_TRUE(shows(golden_page(buffer)));
+    ASSERT_TRUE(machine->shows(golden_page(buffer)));
     EXPECT_EQ(machine->text().find("TRELVOX error"), std::string::npos) << machine->text();
     EXPECT_TRUE(machine->settled_cells(500) == golden_page(buffer));
-    quit_program();
+    quit_and_shut_down();
 }
 
 // Where a running program lies: its PSP's segment and the size of its

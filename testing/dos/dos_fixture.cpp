@@ -35,6 +35,18 @@ void DosTest::make_c_drive(const std::vector<std::string>& programs,
     ASSERT_EQ(put_file(image, dir + "/RUN.BAT", "::RUN.BAT"), "");
 }
 
+void DosTest::quit_program() {
+    machine->key("q");
+    ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
+    machine->key("y");
+}
+
+void DosTest::quit_and_shut_down() {
+    quit_program();
+    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
+    shut_down();
+}
+
 void DosTest::boot(const std::string& floppy_b) {
     DosMachineSetup setup;
     setup.autoexec = {"@ECHO OFF", "C:", "RUN"};

@@ -32,4 +32,9 @@ class DosTest : public ::testing::Test {
     void boot(const std::string& floppy_b = "");
     // Ends the machine, so that the images can be read on the host.
     void shut_down() { machine->quit(); }
+    // The program's own way out: q, the question, y.
+    void quit_program();
+    // The same, then the end of the batch file (its DONE-MARK) and of the
+    // machine.
+    void quit_and_shut_down();
 };

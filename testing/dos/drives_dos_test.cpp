@@ -18,17 +18,6 @@ namespace {
 
 class DrivesDos : public DosTest {
   protected:
-    // Waits until the screen holds the page; the row diff when it never does.
-    ::testing::AssertionResult shows(const std::vector<uint8_t>& page) {
-        if (machine->wait_for_cells(page)) return ::testing::AssertionSuccess();
-        return same_screen(machine->screen_cells().data(), page.data());
-    }
-
-    void quit_program() {
-        machine->key("q");
-        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
-        machine->key("y");
-    }
 
     // A floppy of the given size whose logical sectors 40 on hold `count`
     // bytes of the pattern that starts at `seed`.
@@ -57,10 +46,8 @@ TEST_F(DrivesDos, FirstLoadOfAFloppyDosHasNotRead) {
     make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "TRELVOX B 40 1000", "ECHO DONE-MARK"});
     ASSERT_FALSE(HasFatalFailure());
     boot(floppy);
-    ASSERT_TRUE(shows(golden_page({img.begin() + 40 * 512, img.begin() + 40 * 512 + 1000})));
-    quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    ASSERT_TRUE(machine->shows(golden_page({img.begin() + 40 * 512, img.begin() + 40 * 512 + 1000})));
+    quit_and_shut_down();
 }
 
 // The save as the first transfer to such a floppy: the range set with n and
@@ -88,9 +75,7 @@ TEST_F(DrivesDos, FirstSaveToAFloppyDosHasNotRead) {
     ASSERT_TRUE(machine->wait_gone("Saving file"));
     EXPECT_EQ(machine->screen_text().find("Error writing disk"), std::string::npos)
         << machine->screen_text();
-    quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    quit_and_shut_down();
 
     // Sector 40 holds the buffer's 512 bytes, SAVED first; the rest of the
     // floppy is as it was.
@@ -113,19 +98,17 @@ TEST_F(DrivesDos, FloppyChangedBetweenTwoLoadsIsReadAfresh) {
     make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "TRELVOX B 40 1000", "ECHO DONE-MARK"});
     ASSERT_FALSE(HasFatalFailure());
     boot(first);
-    ASSERT_TRUE(shows(golden_page({first_img.begin() + 40 * 512, first_img.begin() + 40 * 512 + 1000})));
+    ASSERT_TRUE(machine->shows(golden_page({first_img.begin() + 40 * 512, first_img.begin() + 40 * 512 + 1000})));
 
     machine->change_floppy(1, second);
     machine->key("l");
     std::vector<uint8_t> want(second_img.begin() + 40 * 512, second_img.begin() + 40 * 512 + 1000);
-    ASSERT_TRUE(shows(golden_page(want)));
+    ASSERT_TRUE(machine->shows(golden_page(want)));
     machine->type("xAB");
     machine->key("ret");
     machine->key("w");
     ASSERT_TRUE(machine->wait_gone("Saving file"));
-    quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    quit_and_shut_down();
 
     std::vector<uint8_t> second_want = second_img;
     second_want[40 * 512] = 'A';
@@ -233,7 +216,7 @@ TEST_F(DrivesDos, Fat32DriveIsLoadedAndSaved) {
 
     boot();
     const auto volume = before.begin() + start * 512;
-    ASSERT_TRUE(shows(golden_page({volume, volume + 2048})));
+    ASSERT_TRUE(machine->shows(golden_page({volume, volume + 2048})));
     // Byte 1600, row 20 of the page, is in sector 3.
     for (int i = 0; i < 20; i++) machine->key("down");
     machine->type("xFAT32");
@@ -242,9 +225,7 @@ TEST_F(DrivesDos, Fat32DriveIsLoadedAndSaved) {
     ASSERT_TRUE(machine->wait_gone("Saving file"));
     EXPECT_EQ(machine->screen_text().find("Error writing disk"), std::string::npos)
         << machine->screen_text();
-    quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    quit_and_shut_down();
 
     std::vector<uint8_t> want = before;
     std::memcpy(want.data() + start * 512 + 1600, "FAT32", 5);

@@ -38,13 +38,6 @@ class SectorZeroDos : public DosTest {
         machine->key("ret");
     }
 
-    void quit_and_shut_down() {
-        machine->key("q");
-        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
-        machine->key("y");
-        ASSERT_TRUE(machine->wait_for("DONE-MARK"));
-        shut_down();
-    }
 
     void expect_floppy(const std::vector<uint8_t>& want) {
         const std::vector<uint8_t> got = file_bytes(floppy);

@@ -64,17 +64,6 @@ class TrelvoxDos : public DosTest {
     }
     virtual void extra_files() {}
 
-    // Waits until the screen holds the page; the row diff when it never does.
-    ::testing::AssertionResult shows(const std::vector<uint8_t>& page) {
-        if (machine->wait_for_cells(page)) return ::testing::AssertionSuccess();
-        return same_screen(machine->screen_cells().data(), page.data());
-    }
-
-    void quit_program() {
-        machine->key("q");
-        ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
-        machine->key("y");
-    }
 };
 
 // Started in the 40-column colour mode (MODE40.COM's cells): the splash in
@@ -193,9 +182,7 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     machine->key("spc");
     ASSERT_TRUE(machine->wait_gone("Cannot increase file size"));
     EXPECT_EQ(port61() & 3, 0);
-    quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    quit_and_shut_down();
 }
 
 // Sectors 40 and 41 of a floppy in B:: TRELVOX B 40 1000 loads them, and
@@ -233,7 +220,7 @@ class TrelvoxFloppyPageDos : public TrelvoxDos {
     // over bytes 562 and 563 in the last, partial sector, then w and q y:
     // on the host exactly those bytes of the floppy changed.
     void page_typed_and_saved() {
-        ASSERT_TRUE(shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
+        ASSERT_TRUE(machine->shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
         const std::vector<uint8_t> page = machine->screen_cells();
         EXPECT_EQ(attr(page, 0, 0), 0x07);
         EXPECT_EQ(ch(page, 5, 0), 254);
@@ -250,9 +237,7 @@ class TrelvoxFloppyPageDos : public TrelvoxDos {
         machine->key("ret");
         machine->key("w");
         ASSERT_TRUE(machine->wait_gone("Saving file"));
-        quit_program();
-        ASSERT_TRUE(machine->wait_for("DONE-MARK"));
-        shut_down();
+        quit_and_shut_down();
 
         std::vector<uint8_t> want = original;
         want[40 * 512 + 0] = 'A';
@@ -293,7 +278,7 @@ TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
     write_host_file(floppy, std::string(img.begin(), img.end()));
     const std::vector<uint8_t> range(img.begin() + 33 * 512, img.begin() + 33 * 512 + 200000);
     start({"@ECHO OFF", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
-    ASSERT_TRUE(shows(golden_page(range)));
+    ASSERT_TRUE(machine->shows(golden_page(range)));
     machine->key("f");
     ASSERT_TRUE(machine->wait_for("Enter string to find"));
     machine->type("NEEDLE");
@@ -302,9 +287,7 @@ TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
     machine->key("h");
     ASSERT_TRUE(machine->wait_for("Data position  : 65524 "));
     machine->key("esc");
-    quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    quit_and_shut_down();
 }
 
 TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
@@ -315,10 +298,8 @@ TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
     std::memcpy(want.data(), disk.data(), 512);
     std::memcpy(want.data() + 512, disk.data() + hard_disk_partition_start * 512, 512);
     boot();
-    ASSERT_TRUE(shows(golden_page(want)));
-    quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    ASSERT_TRUE(machine->shows(golden_page(want)));
+    quit_and_shut_down();
 }
 
 // INT 25h and 26h fail at once on a drive without a disk, without a
@@ -371,9 +352,7 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     EXPECT_EQ(attr(box, 20, 12), 0x4E);
     machine->key("spc");
     ASSERT_TRUE(machine->wait_gone("No such file or directory"));
-    quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    quit_and_shut_down();
 }
 
 // Files on C:: a directory listed by the file browser, a file imported into
@@ -416,7 +395,7 @@ TEST_F(TrelvoxFilesDos, CtrlCAndCtrlBreakDoNotEndTheBrowserAndReadOnlyIsShown) {
     const size_t volume = hard_disk_partition_start * 512;
     const std::vector<uint8_t> disk = file_bytes(hard_disk);
     boot();
-    ASSERT_TRUE(shows(golden_page({disk.begin() + static_cast<long>(volume),
+    ASSERT_TRUE(machine->shows(golden_page({disk.begin() + static_cast<long>(volume),
                                    disk.begin() + static_cast<long>(volume + 2048)})));
     machine->key("ctrl-c");
     machine->key("ctrl-pause");
@@ -437,9 +416,7 @@ TEST_F(TrelvoxFilesDos, CtrlCAndCtrlBreakDoNotEndTheBrowserAndReadOnlyIsShown) {
     machine->type("0");
     machine->key("ret");
     ASSERT_TRUE(machine->wait_gone("Read bit"));
-    quit_program();
-    ASSERT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    quit_and_shut_down();
 }
 
 // Started through PATH from a directory without TVHELP.TXT, and none in
@@ -458,9 +435,7 @@ TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     expect_help_screen_2(*machine);
     ASSERT_FALSE(HasFatalFailure());
-    quit_program();
-    EXPECT_TRUE(machine->wait_for("DONE-MARK"));
-    shut_down();
+    quit_and_shut_down();
 }
 
 } // namespace

@@ -61,6 +61,20 @@ class Scenario : public ::testing::TestWithParam<Platform> {
     ScreenDriver* screen = nullptr;
 };
 
+// a, a new file's name through F1, the count.
+void export_bytes(ScreenDriver& s, const std::string& name, const std::string& count) {
+    s.press('a');
+    ASSERT_TRUE(s.wait_for("Enter file to write to"));
+    s.press(key_f1);
+    ASSERT_TRUE(s.wait_for("Enter new filename"));
+    s.type(name);
+    s.press(key_enter);
+    s.press(key_enter);
+    ASSERT_TRUE(s.wait_for("Enter number of bytes to write"));
+    s.type(count);
+    s.press(key_enter);
+}
+
 TEST_P(Scenario, SplashThenQuitGivesTheScreenBack) {
     ScreenDriver& s = start({});
     ASSERT_TRUE(s.wait_for("T R E L V O X"));
@@ -231,30 +245,11 @@ TEST_P(Scenario, BrowserImportAndExport) {
     ASSERT_TRUE(s.shows(golden_page(buffer)));
 
     // A name no DOS directory could hold is refused before it is opened.
-    s.press('a');
-    ASSERT_TRUE(s.wait_for("Enter file to write to"));
-    s.press(key_f1);
-    ASSERT_TRUE(s.wait_for("Enter new filename"));
-    s.type("A.B.C");
-    s.press(key_enter);
-    s.press(key_enter);
-    ASSERT_TRUE(s.wait_for("Enter number of bytes to write"));
-    s.type("5");
-    s.press(key_enter);
+    export_bytes(s, "A.B.C", "5");
     ASSERT_TRUE(s.wait_for("Invalid argument"));
     s.press(' ');
     ASSERT_TRUE(s.wait_gone("Write bit"));
-
-    s.press('a');
-    ASSERT_TRUE(s.wait_for("Enter file to write to"));
-    s.press(key_f1);
-    ASSERT_TRUE(s.wait_for("Enter new filename"));
-    s.type("OUT.BIN");
-    s.press(key_enter);
-    s.press(key_enter);
-    ASSERT_TRUE(s.wait_for("Enter number of bytes to write"));
-    s.type("500");
-    s.press(key_enter);
+    export_bytes(s, "OUT.BIN", "500");
     ASSERT_TRUE(s.wait_gone("Write bit"));
     quit();
 
