@@ -302,11 +302,11 @@ TEST_F(TrelvoxDos, MasterBootSectorAheadOfLogicalSectorZero) {
     quit_and_shut_down();
 }
 
-// INT 25h and 26h fail at once on a drive without a disk, without a
-// critical error (a load shows only "Error reading disk"); a file operation
-// meets one. The file browser's search of
-// B: asks Retry or Abort, and so does the open of a file there; after Abort
-// the open fails with the handler's error code 2.
+// What DOS itself does on a drive without a disk: INT 25h and 26h fail at
+// once, without a critical error (a load shows only "Error reading disk");
+// a file operation meets one, which INT 24h hands the program with DOS's
+// own error code and the drive. The walk through Retry and Abort that both
+// platforms share is a shared scenario.
 TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     start({"@ECHO OFF", "TRELVOX B 0 512", "ECHO DONE-MARK"});
     ASSERT_TRUE(machine->wait_for("Error reading disk"));
@@ -336,22 +336,12 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     EXPECT_TRUE(same_screen(retried.data(), asked.data())) << "the retry met the same error and asked again";
     machine->key("a");
     ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?"));
-
-    // Enter takes B:\BIN_FILE; its open asks again, and Abort makes it fail
-    // with the handler's code.
-    machine->key("ret");
+    // Esc keeps the name; a count of 0 ends the command.
+    machine->key("esc");
     ASSERT_TRUE(machine->wait_for("Enter length of file to load"));
-    machine->type("10");
+    machine->type("0");
     machine->key("ret");
-    ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?"));
-    machine->key("a");
-    ASSERT_TRUE(machine->wait_for("No such file or directory"));
-    const std::vector<uint8_t> box = machine->settled_cells();
-    EXPECT_EQ(text_at(box, 20, 11, 16), "  TRELVOX error:");
-    EXPECT_EQ(text_at(box, 20, 12, 27), "  No such file or directory");
-    EXPECT_EQ(attr(box, 20, 12), 0x4E);
-    machine->key("spc");
-    ASSERT_TRUE(machine->wait_gone("No such file or directory"));
+    ASSERT_TRUE(machine->wait_gone("Read bit"));
     quit_and_shut_down();
 }
 
