@@ -21,7 +21,9 @@ struct EditorState {
     uint16_t page_size = 2000;
     // What the last load found on the disk, or the last save left there: the
     // range, a hash of its bytes, and hashes of the buffer's first two sectors
-    // (sector -1 and logical sector 0 of a range from -1), as they came.
+    // (sector -1 and logical sector 0 of a range from -1), as they came. A
+    // save that wrote over part of that range without leaving it whole (it
+    // failed, or it saved another range) clears `loaded`.
     bool loaded = false;
     int8_t loaded_drive = 0;
     int32_t loaded_start = 0;

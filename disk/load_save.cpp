@@ -103,9 +103,28 @@ void load_failed(int32_t loaded) {
     errno = 0;
 }
 
+// Whether the save's sectors meet those the buffer was loaded from (sector -1
+// counted as the one before logical sector 0).
+bool touches_loaded_range() {
+    if (!ed.loaded || ed.loaded_drive != ed.disk_drive) return false;
+    const int64_t first = ed.start_sector, loaded_first = ed.loaded_start;
+    const int64_t end = first + (ed.data_len + sector_size - 1) / sector_size;
+    const int64_t loaded_end = loaded_first + (ed.loaded_len + sector_size - 1) / sector_size;
+    return first < loaded_end && loaded_first < end;
+}
+
+// A save that has written to the loaded range, or part of it, without
+// leaving there what the next save can check against (it failed on the
+// way, or it saved another range over it): the disk holds our own bytes,
+// and the next save writes the buffer without asking what it held.
+void forget_loaded_range() {
+    if (touches_loaded_range()) ed.loaded = false;
+}
+
 void save_failed() {
     dos_disk_reset();
     signals_release();
+    forget_loaded_range();
     error_box("Error writing disk");
     win_close();
 }
@@ -277,11 +296,14 @@ void save_sectors() {
     const int synced = dos_disk_reset();
     signals_release();
     if (synced != 0) {
+        forget_loaded_range();
         error_box("Error writing disk");
     } else if (loaded_range) {
         // The disk holds the buffer now: the next save checks against that.
         ed.loaded_hash = hash_value(hash);
         copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);
+    } else {
+        forget_loaded_range();
     }
     win_close();
 }

@@ -416,6 +416,43 @@ TEST_F(LoadSaveTest, DiskChangedSinceTheLoadStopsTheSave) {
     }
 }
 
+// A save that wrote part of the loaded range and failed, or a save of part
+// of it, leaves the disk with the program's own bytes: the next save of the
+// loaded range writes the buffer instead of calling that another program's
+// change.
+TEST_F(LoadSaveTest, OwnWritesOverTheLoadedRangeDoNotStopTheNextSave) {
+    crit_error_install();
+    enum class Before { failed_write, failed_sync, part_saved };
+    for (Before before : {Before::failed_write, Before::failed_sync, Before::part_saved}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        const std::string image = images.make_image("a.img", 200);
+        set_drive(0, image);
+        ed.disk_drive = 0;
+        ed.start_sector = 0;
+        ed.data_len = 3 * 32768;
+        load_sectors();
+        ASSERT_EQ(ed.data_len, 3 * 32768);
+        for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0xA5);
+        if (before == Before::part_saved) {
+            ed.data_len = 512;
+            save_sectors();
+            ed.data_len = 3 * 32768;
+        } else {
+            fault_inject(before == Before::failed_write ? FaultOp::write : FaultOp::sync, EIO, 2, 1);
+            keys({'a', ' '});
+            save_sectors();
+            ASSERT_TRUE(error_shown("Error writing disk"));
+            fault_reset();
+        }
+        dev.keys.clear();
+        save_sectors();
+        EXPECT_TRUE(dev.keys.empty()) << "no error box";
+        const std::vector<uint8_t> saved = file_bytes(image);
+        EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + ed.data_len),
+                  std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + ed.data_len));
+    }
+}
+
 // A save holds an advisory lock on the image: while another program holds
 // one, the save waits and writes nothing; once it lets go, the save is made.
 TEST_F(LoadSaveTest, SaveWaitsForTheImagesLock) {

@@ -8,12 +8,14 @@
 // DOS's CON driver writes into video memory, which on the PC is the
 // program's own screen: around each read or write of a character device the
 // screen's cells and the cursor are kept and put back, so that CON's echo
-// and output leave the page as it was. CON opened in binary mode is
-// switched to raw mode while it is open (IOCTL 4401h), as a C library's
-// binary stream does: in DOS's cooked mode CON ends a write at a byte 26 and
-// looks for Ctrl+C in every one, so disk bytes would not all arrive. The
-// other devices keep their mode, in which DOS hands their driver one byte at
-// a time and each failure is asked about.
+// and output leave the page as it was. CON opened in binary mode to be
+// written is switched to raw mode while it is open (IOCTL 4401h), as a C
+// library's binary stream does: in DOS's cooked mode CON ends a write at a
+// byte 26 and looks for Ctrl+C in every one, so disk bytes would not all
+// arrive. Read, CON stays cooked: a raw read would wait for the whole 512
+// bytes the stream asks for, where a cooked one ends with the line. The
+// other devices keep their mode, in which DOS hands their driver one byte
+// at a time and each failure is asked about.
 #include "pc/dos_file.h"
 
 #include "pc/dos/crit_state.h"
@@ -193,7 +195,7 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     const uint16_t word = device_word(f->handle);
     f->device = (word & 0x80) != 0 && (word & 0x04) == 0;
     f->cooked = -1;
-    if ((word & 0x80) != 0 && (word & 0x03) != 0 && (word & 0x20) == 0 && !f->text) {
+    if ((word & 0x80) != 0 && (word & 0x03) != 0 && (word & 0x20) == 0 && !f->text && f->writing) {
         f->cooked = word;
         set_device_word(f->handle, static_cast<uint16_t>(word | 0x20));
     }

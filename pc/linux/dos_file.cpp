@@ -114,6 +114,12 @@ bool never_waits(dev_t device) {
     }
 }
 
+// What the file tools open: a regular file, a block device, or a character
+// device that never waits.
+bool usable(const struct stat& st) {
+    return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || (S_ISCHR(st.st_mode) && never_waits(st.st_rdev));
+}
+
 bool parse_mode(const char* mode, int& flags, bool& text) {
     if (mode == nullptr) return false;
     switch (mode[0]) {
@@ -147,6 +153,15 @@ DosFile* dos_fopen(const char* name, const char* mode) {
         errno = err;
         return nullptr;
     }
+    // A device that is refused is not opened at all: opening some of them does
+    // something by itself (a tape rewinds, a serial line raises its DTR). The
+    // look at what was opened below still decides, for a file that changed
+    // in between.
+    struct stat named;
+    if (stat(host.path.c_str(), &named) == 0 && !usable(named)) {
+        errno = S_ISDIR(named.st_mode) ? EISDIR : ENXIO;
+        return nullptr;
+    }
     // Without O_NONBLOCK the open of a FIFO waits for its other end. A FIFO
     // opened for writing with nobody reading fails with ENXIO; every other
     // kind of file that is refused fails with it too, so the message is the
@@ -157,8 +172,7 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     struct stat st;
     if (fstat(fd, &st) != 0) err = errno;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) && !(S_ISCHR(st.st_mode) && never_waits(st.st_rdev)))
-        err = ENXIO;
+    else if (!usable(st)) err = ENXIO;
     // The bytes then move as they always do, waiting when a device makes them.
     else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
     if (err != 0) {

@@ -124,6 +124,24 @@ TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
     quit_and_shut_down();
 }
 
+// An import from CON reads a line as DOS's cooked console gives it, ended by
+// Enter (the bytes typed, then CR and LF); the count takes the first of
+// them, and DOS's echo leaves nothing on the page.
+TEST_F(DeviceDos, ImportFromConTakesTheLineTyped) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    transfer("r", "CON", "3");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(machine->wait_for("Loading file"));
+    machine->type("ab");
+    machine->key("ret");
+    buffer[0] = 'a';
+    buffer[1] = 'b';
+    buffer[2] = '\r';
+    ASSERT_TRUE(machine->shows(golden_page(buffer)));
+    quit_and_shut_down();
+}
+
 // Where a running program lies: its PSP's segment and the size of its
 // memory block in paragraphs.
 struct Resident {
