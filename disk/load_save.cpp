@@ -14,8 +14,10 @@
 //
 // The load keeps a hash of the bytes it read. A save to that very range reads
 // it again first, under the disk's lock where there is one, and writes nothing
-// when another program changed it meanwhile; after a save the hash is that of
-// what it wrote. On a disk without partitions a range from -1 holds sector 0
+// when another program changed it meanwhile; after a save of it the hash is
+// that of what it wrote, and a save that wrote over part of it without
+// leaving it whole (it failed, or it saved another range) drops the check
+// for the next one, whose disk then holds the program's own bytes. On a disk without partitions a range from -1 holds sector 0
 // twice, as sector -1 and as logical sector 0: the save writes the copy that
 // was edited to both, and nothing at all when both were edited, differently.
 #include "disk/load_save.h"

@@ -18,7 +18,12 @@ namespace {
 
 class DrivesDos : public DosTest {
   protected:
-
+    // w, and the save ends without "Error writing disk".
+    void save_without_error() {
+        machine->key("w");
+        ASSERT_TRUE(machine->wait_gone("Saving file"));
+        EXPECT_EQ(machine->text().find("Error writing disk"), std::string::npos) << machine->text();
+    }
     // A floppy of the given size whose logical sectors 40 on hold `count`
     // bytes of the pattern that starts at `seed`.
     std::vector<uint8_t> floppy_with_data(const std::string& path, uint32_t kilobytes, uint8_t seed,
@@ -71,10 +76,7 @@ TEST_F(DrivesDos, FirstSaveToAFloppyDosHasNotRead) {
     ASSERT_TRUE(machine->wait_gone("Enter disk space"));
     machine->type("xSAVED");
     machine->key("ret");
-    machine->key("w");
-    ASSERT_TRUE(machine->wait_gone("Saving file"));
-    EXPECT_EQ(machine->screen_text().find("Error writing disk"), std::string::npos)
-        << machine->screen_text();
+    ASSERT_NO_FATAL_FAILURE(save_without_error());
     quit_and_shut_down();
 
     // Sector 40 holds the buffer's 512 bytes, SAVED first; the rest of the
@@ -221,10 +223,7 @@ TEST_F(DrivesDos, Fat32DriveIsLoadedAndSaved) {
     for (int i = 0; i < 20; i++) machine->key("down");
     machine->type("xFAT32");
     machine->key("ret");
-    machine->key("w");
-    ASSERT_TRUE(machine->wait_gone("Saving file"));
-    EXPECT_EQ(machine->screen_text().find("Error writing disk"), std::string::npos)
-        << machine->screen_text();
+    ASSERT_NO_FATAL_FAILURE(save_without_error());
     quit_and_shut_down();
 
     std::vector<uint8_t> want = before;

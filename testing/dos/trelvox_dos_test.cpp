@@ -41,17 +41,6 @@ std::string text_at(const std::vector<uint8_t>& cells, int col, int row, int len
     return s;
 }
 
-// data/tvhelp.txt as a DOS editor leaves it: CR LF line ends and a Ctrl+Z
-// after the last line, which text mode takes away.
-std::string help_text_for_dos() {
-    std::string dos_text;
-    for (uint8_t c : file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")) {
-        if (c == '\n') dos_text += '\r';
-        dos_text += static_cast<char>(c);
-    }
-    return dos_text + '\x1A';
-}
-
 class TrelvoxDos : public DosTest {
   protected:
     // C: with TRELVOX.COM and RUN.BAT, booted with floppy_b in B:.
@@ -363,7 +352,7 @@ class TrelvoxFilesDos : public TrelvoxDos {
         ASSERT_EQ(put_file(image, in, "::FILES/IN.BIN"), "");
         ASSERT_EQ(put_file(image, notes, "::FILES/NOTES.TXT"), "");
         ASSERT_EQ(mtools("mattrib", image, "+r ::FILES/NOTES.TXT"), 0);
-        write_host_file(dir + "/TVHELP.TXT", help_text_for_dos());
+        write_host_file(dir + "/TVHELP.TXT", shipped_help_for_dos());
         ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::TVHELP.TXT"), "");
     }
 
@@ -417,7 +406,7 @@ TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
     const std::string image = mtools_image(hard_disk, true);
     ASSERT_EQ(mtools("mmd", image, "::BIN ::WORK"), 0);
     ASSERT_EQ(put_file(image, dos_program("TRELVOX.COM"), "::BIN/TRELVOX.COM"), "");
-    write_host_file(dir + "/TVHELP.TXT", help_text_for_dos());
+    write_host_file(dir + "/TVHELP.TXT", shipped_help_for_dos());
     ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::BIN/TVHELP.TXT"), "");
     boot();
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));

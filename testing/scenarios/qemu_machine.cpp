@@ -14,17 +14,6 @@
 #include <set>
 
 namespace {
-// A text file of the host as a DOS editor leaves it: CR LF line ends and a
-// Ctrl+Z after the last line, which text mode takes away.
-std::string dos_text(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (uint8_t c : bytes) {
-        if (c == '\n') text += '\r';
-        text += static_cast<char>(c);
-    }
-    return text + '\x1A';
-}
-
 class QemuMachine : public ScenarioMachine {
   public:
     std::string unavailable() override { return dos_machine_unavailable(); }
@@ -41,8 +30,7 @@ class QemuMachine : public ScenarioMachine {
         }
         const std::string image = mtools_image(hard_disk_, true);
         std::vector<std::pair<std::string, std::string>> files = run.files;
-        files.emplace_back("TVHELP.TXT",
-                           dos_text(file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")));
+        files.emplace_back("TVHELP.TXT", shipped_help_for_dos());
         files.emplace_back("RUN.BAT", "@ECHO OFF\r\nECHO LINE-BEFORE\r\nTRELVOX" +
                                           (run.args.empty() ? "" : " " + run.args) +
                                           "\r\nIF ERRORLEVEL 1 ECHO STATUS-NOT-0\r\nECHO DONE-MARK\r\n");

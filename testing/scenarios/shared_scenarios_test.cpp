@@ -38,6 +38,13 @@ class Scenario : public ::testing::TestWithParam<Platform> {
         return *screen;
     }
 
+    // Started without a range: the splash, and a key takes it away.
+    static void past_the_splash(ScreenDriver& s) {
+        ASSERT_TRUE(s.wait_for("T R E L V O X"));
+        s.press(' ');
+        ASSERT_TRUE(s.wait_gone("T R E L V O X"));
+    }
+
     // q, the question, y, and the program has ended as it should.
     void quit() {
         screen->press('q');
@@ -91,9 +98,7 @@ TEST_P(Scenario, SplashThenQuitGivesTheScreenBack) {
 
 TEST_P(Scenario, HelpScreenTwoShowsTheHelpText) {
     ScreenDriver& s = start({});
-    ASSERT_TRUE(s.wait_for("T R E L V O X"));
-    s.press(' ');
-    ASSERT_TRUE(s.wait_gone("T R E L V O X"));
+    ASSERT_NO_FATAL_FAILURE(past_the_splash(s));
     expect_help_screen_2(s);
     ASSERT_FALSE(HasFatalFailure());
     quit();
@@ -137,9 +142,7 @@ TEST_P(Scenario, PageOfTheFloppyInBAndTheTypedBytesSaved) {
 // key takes it away.
 TEST_P(Scenario, ErrorBoxOfAStampPastTheData) {
     ScreenDriver& s = start({});
-    ASSERT_TRUE(s.wait_for("T R E L V O X"));
-    s.press(' ');
-    ASSERT_TRUE(s.wait_gone("T R E L V O X"));
+    ASSERT_NO_FATAL_FAILURE(past_the_splash(s));
     s.press(' ');
     ASSERT_TRUE(s.wait_for("Cannot increase file size with TRELVOX"));
     EXPECT_TRUE(s.shows_golden("error_box"));
@@ -154,9 +157,7 @@ TEST_P(Scenario, ErrorBoxOfAStampPastTheData) {
 // or directory".
 TEST_P(Scenario, RetryOrAbortOnADriveWithoutItsDisk) {
     ScreenDriver& s = start({});
-    ASSERT_TRUE(s.wait_for("T R E L V O X"));
-    s.press(' ');
-    ASSERT_TRUE(s.wait_gone("T R E L V O X"));
+    ASSERT_NO_FATAL_FAILURE(past_the_splash(s));
     s.press('r');
     ASSERT_TRUE(s.wait_for("Enter file to read from"));
     s.press(key_f2);
