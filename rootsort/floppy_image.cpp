@@ -8,6 +8,7 @@
 #include "floppy_image.h"
 
 #include "pc/drive_value.h"
+#include "pc/linux/disk_identity.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,23 @@ bool find_partition(FloppyImage& image, int n) {
     return true;
 }
 
+void close_all(std::vector<int>& fds) {
+    for (int fd : fds) close(fd);
+    fds.clear();
+}
+
+// Whether a write of length bytes at offset into the file open as fd would
+// pass the process's file-size limit, which cuts a write short where it
+// passes and fails the next one. Only a regular file has the limit.
+bool past_size_limit(int fd, int64_t offset, size_t length) {
+    struct stat st;
+    struct rlimit limit;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    return static_cast<uint64_t>(offset) + length > limit.rlim_cur;
+}
+
 } // namespace
 
 FloppyDrive drive_a() {
@@ -104,18 +123,17 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive) {
     } while (image.fd < 0 && errno == EINTR);
     if (image.fd < 0) return false;
     // trelvox's saves take the same lock; one of them may be under way.
-    int locked;
-    do {
-        locked = flock(image.fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+    const HostTree tree{image.tables.sys_dir, image.tables.dev_dir};
+    const bool locked = disk_identity_lock(image.fd, image.locks, tree);
     int64_t bytes = 0;
-    bool found = locked == 0 && size_of(image.fd, bytes);
+    bool found = locked && size_of(image.fd, bytes);
     image.volume_sectors = bytes / sector_size;
     if (found && drive.partition != 0) found = find_partition(image, drive.partition);
     if (!found) {
         int saved = errno;
         close(image.fd);
         image.fd = -1;
+        close_all(image.locks);
         errno = saved;
         return false;
     }
@@ -136,6 +154,7 @@ bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t
     size_t asked = length;
     if (int error = image.faults != nullptr ? image.faults->check_write(asked) : 0)
         return fail_with(error);
+    if (past_size_limit(image.fd, offset, length)) return fail_with(EFBIG);
     ssize_t n;
     do {
         n = pwrite(image.fd, buf, asked, static_cast<off_t>(offset));
@@ -158,6 +177,8 @@ bool image_close(FloppyImage& image) {
     const int error = fault(image, FaultOp::close);
     int rc = close(image.fd);
     image.fd = -1;
+    close_all(image.held);
+    close_all(image.locks);
     if (error != 0) return fail_with(error);
     return rc == 0;
 }
@@ -165,13 +186,12 @@ bool image_close(FloppyImage& image) {
 bool disk_open(FloppyDisk& disk) {
     disk.image.trace = disk.trace;
     disk.image.faults = disk.faults;
+    disk.image.tables = disk.mounts;
     if (!image_open(disk.image, disk.drive)) return false;
     // What was opened is checked, whatever name led to it.
-    struct stat st;
-    const int64_t first = disk.image.volume_offset;
-    if (fstat(disk.image.fd, &st) == 0 &&
-        !is_mounted(st, first, first + disk.image.volume_sectors * sector_size, disk.mounts))
-        return true;
+    const auto first = static_cast<uint64_t>(disk.image.volume_offset);
+    const auto end = first + static_cast<uint64_t>(disk.image.volume_sectors) * sector_size;
+    if (!is_mounted(disk.image.fd, first, end, disk.image.held, disk.mounts)) return true;
     errno = EBUSY;
     return false;
 }

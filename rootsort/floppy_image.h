@@ -40,16 +40,21 @@ struct ImageFaults {
 
 struct FloppyImage {
     int fd = -1;
+    std::vector<int> locks; // the other names of the disk, locked with fd
+    std::vector<int> held;  // the devices over it, held exclusively by the mount check
     int64_t volume_offset = 0;  // where logical sector 0 lies
     int64_t volume_sectors = 0; // the whole sectors the volume holds
     ImageTrace* trace = nullptr;
     const ImageFaults* faults = nullptr; // none unless a test sets them
+    MountTables tables;                  // where the host's devices are read, for the lock
 };
 
 // Opens the drive for reading and writing; a block device is opened
 // exclusively, which the kernel refuses while it is mounted. Then takes the
-// advisory lock that trelvox's saves take (flock, LOCK_EX), waiting while
-// another program holds it; it is held until image_close. With a partition
+// lock of the disk's identity that trelvox's saves take (flock, LOCK_EX, on
+// every name of the disk: disk_identity.h), waiting while another program
+// holds one of them; it is held until image_close. A name that cannot be
+// found or opened fails the open. With a partition
 // the MBR is read to find where the volume starts and how long it is; the
 // volume ends where the partition or the file or device ends, whichever
 // comes first. false when any of it fails.
@@ -62,7 +67,8 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive);
 bool image_read(FloppyImage& image, int32_t first, int32_t count, uint8_t* buf);
 
 // Writes `count` sectors at logical sector `first` in one write; false on a
-// failed or short write.
+// failed or short write. A write the file-size limit (RLIMIT_FSIZE) would
+// cut short is not started: false with EFBIG.
 bool image_write(FloppyImage& image, int32_t first, int32_t count, const uint8_t* buf);
 
 // Syncs the data written to the medium (fsync); false when that fails.
@@ -74,7 +80,8 @@ bool image_close(FloppyImage& image);
 // The disk of rootsort's pass on Linux (floppy_disk.h): the drive that
 // DRIVE_A names, opened and locked by image_open; disk_open then refuses it
 // when it is mounted (mount_check.h), whatever name reached it, by the
-// identity of what was opened and the bytes of its volume.
+// identity of what was opened and the bytes of its volume. The tables say
+// where the host's mounts and devices are read, for the lock as well.
 struct FloppyDisk {
     FloppyDrive drive;
     MountTables mounts;

@@ -1,27 +1,28 @@
 // The mount check. Names prove nothing: a hard link, a symbolic link, a
-// bind-mount path and a second loop device all reach one file under another
-// name. So the check compares identities. The mount table
-// (/proc/self/mountinfo) gives each mount's device number; /sys/block gives
-// every disk's device number and its partitions' (with their start and
-// length in 512-byte units), and for a loop device the file behind it, the
-// offset into that file and the size limit (0 for "to the file's end").
-// A loop device counts only where its window into the file overlaps the
-// bytes rootsort would rewrite, so a loop device over another partition of
-// the same disk image does not stop a sort.
+// bind-mount path, a second loop device and a partition device all reach the
+// same bytes under another name, and a mount made in another mount namespace
+// is in no table this process can read. So the check takes the names of the
+// bytes rootsort would rewrite from the kernel (disk_identity.h) and asks
+// the kernel of each block device among them whether anybody holds it: an
+// exclusive open fails with EBUSY while a file system is mounted on it, in
+// whatever namespace. The mount table adds what no device shows: a file
+// system mounted straight from the image file. A loop device counts only
+// where its window overlaps the bytes in question, so a loop device over
+// another partition of the same disk image does not stop a sort.
 #include "mount_check.h"
+
+#include "pc/linux/disk_identity.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <vector>
+#include <unistd.h>
 
 namespace {
-
-constexpr int64_t open_end = INT64_MAX;
 
 // The mount table writes blanks, tabs, newlines and backslashes as \ooo.
 std::string unescape(const std::string& s) {
@@ -40,210 +41,117 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
-bool read_line(const std::string& path, std::string& line) {
-    std::ifstream in(path);
-    return static_cast<bool>(std::getline(in, line));
+// The whole mount table; false when it cannot be opened or a read fails.
+bool read_all(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[8192];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return n == 0;
 }
 
-bool read_number(const std::string& path, int64_t& value) {
-    std::string line;
-    if (!read_line(path, line)) return false;
-    std::istringstream in(line);
-    return static_cast<bool>(in >> value) && value >= 0;
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        out.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return out;
 }
 
-// "major:minor", as both mountinfo and the dev files of /sys write it.
-bool parse_devno(const std::string& text, dev_t& dev) {
-    unsigned major_no = 0, minor_no = 0;
-    char colon = 0;
-    std::istringstream in(text);
-    if (!(in >> major_no >> colon >> minor_no) || colon != ':') return false;
-    dev = makedev(major_no, minor_no);
-    return true;
-}
-
-struct Mounts {
-    std::vector<dev_t> devices;       // what each mount's st_dev is
-    std::vector<std::string> sources; // what each mount says it came from
+struct Mount {
+    dev_t dev;          // what the mount's st_dev is
+    std::string source; // what it says it came from
 };
 
 // Each line: id, parent, major:minor, root, mount point, options, optional
-// fields up to a "-", then the type, the source and the super options.
-bool read_mounts(const std::string& proc_dir, Mounts& mounts) {
-    std::ifstream in(proc_dir + "/self/mountinfo");
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, devno, word;
-        if (!(fields >> id >> parent >> devno)) continue;
-        dev_t dev;
-        if (parse_devno(devno, dev)) mounts.devices.push_back(dev);
-        while (fields >> word && word != "-") {
-        }
-        std::string type, source;
-        if (fields >> type >> source) mounts.sources.push_back(unescape(source));
+// fields up to a "-", then the type, the source and the super options. A
+// line of another shape is a table this check cannot read.
+bool read_mounts(const std::string& proc_dir, std::vector<Mount>& mounts) {
+    std::string text;
+    if (!read_all(proc_dir + "/self/mountinfo", text)) return false;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::vector<std::string> w = words(text.substr(at, end - at));
+        at = end + 1;
+        if (w.empty()) continue;
+        unsigned major_no = 0, minor_no = 0;
+        char tail = 0;
+        const auto dash = std::find(w.begin(), w.end(), "-");
+        if (w.size() < 6 || std::sscanf(w[2].c_str(), "%u:%u%c", &major_no, &minor_no, &tail) != 2 ||
+            w.end() - dash < 3)
+            return false;
+        mounts.push_back({makedev(major_no, minor_no), unescape(*(dash + 2))});
     }
     return true;
 }
 
-// A disk of /sys/block and its partitions.
-struct Part {
-    dev_t dev;
-    int64_t start = 0, length = 0; // in bytes
-};
-struct Disk {
-    std::string dir; // its directory under /sys/block
-    dev_t dev;
-    std::vector<Part> parts;
-};
-
-bool read_disks(const std::string& sys_dir, std::vector<Disk>& disks) {
-    const std::string block = sys_dir + "/block";
-    DIR* dir = opendir(block.c_str());
-    if (dir == nullptr) return false;
-    while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        Disk disk;
-        disk.dir = block + "/" + name;
-        std::string line;
-        if (!read_line(disk.dir + "/dev", line) || !parse_devno(line, disk.dev)) continue;
-        if (DIR* sub = opendir(disk.dir.c_str())) {
-            while (dirent* p = readdir(sub)) {
-                const std::string part_dir = disk.dir + "/" + p->d_name;
-                Part part;
-                int64_t start = 0, length = 0;
-                if (p->d_name[0] == '.' || !read_line(part_dir + "/partition", line) ||
-                    !read_line(part_dir + "/dev", line) || !parse_devno(line, part.dev) ||
-                    !read_number(part_dir + "/start", start) ||
-                    !read_number(part_dir + "/size", length))
-                    continue;
-                part.start = start * 512;
-                part.length = length * 512;
-                disk.parts.push_back(part);
-            }
-            closedir(sub);
-        }
-        disks.push_back(disk);
-    }
-    closedir(dir);
-    return true;
-}
-
-bool overlaps(int64_t a_first, int64_t a_end, int64_t b_first, int64_t b_end) {
-    return a_first < b_end && b_first < a_end;
-}
-
-// a + b, kept below the open end.
-int64_t add(int64_t a, int64_t b) { return b >= open_end - a ? open_end : a + b; }
-
-struct Host {
-    Mounts mounts;
-    std::vector<Disk> disks;
-
-    bool mounted(dev_t dev) const {
-        for (dev_t d : mounts.devices)
-            if (d == dev) return true;
-        return false;
-    }
-    const Disk* disk_of(dev_t dev) const {
-        for (const Disk& d : disks)
-            if (d.dev == dev) return &d;
-        return nullptr;
-    }
-};
-
-bool same_thing(const struct stat& a, const struct stat& b) {
-    if (S_ISBLK(a.st_mode)) return S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
-    return !S_ISBLK(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The file behind a loop device, with " (deleted)" cut from a removed one;
-// false when the disk is no loop device.
-bool loop_backing(const Disk& disk, std::string& backing) {
-    if (!read_line(disk.dir + "/loop/backing_file", backing)) return false;
-    const std::string deleted = " (deleted)";
-    if (backing.size() > deleted.size() &&
-        backing.compare(backing.size() - deleted.size(), deleted.size(), deleted) == 0)
-        backing.resize(backing.size() - deleted.size());
-    return true;
-}
-
-// The window of the backing file that a loop device shows.
-void loop_window(const Disk& disk, int64_t& first, int64_t& end) {
-    int64_t offset = 0, limit = 0;
-    read_number(disk.dir + "/loop/offset", offset);
-    read_number(disk.dir + "/loop/sizelimit", limit);
-    first = offset;
-    end = limit > 0 ? add(offset, limit) : open_end;
-}
-
-bool region_mounted(const Host& host, const struct stat& what, int64_t first, int64_t end,
-                    int depth);
-
-// A block device: itself or any of its partitions mounted; and, when it is a
-// loop device, the part of its backing file that [first, end) maps to.
-bool block_device_mounted(const Host& host, const struct stat& what, int64_t first, int64_t end,
-                          int depth) {
-    if (host.mounted(what.st_rdev)) return true;
-    const Disk* disk = host.disk_of(what.st_rdev);
-    if (disk == nullptr) {
-        // A partition: its disk lists it.
-        for (const Disk& d : host.disks)
-            for (const Part& p : d.parts)
-                if (p.dev == what.st_rdev) return false;
-        return true; // not described anywhere: it cannot be checked
-    }
-    for (const Part& p : disk->parts)
-        if (host.mounted(p.dev)) return true;
-    std::string backing;
-    if (!loop_backing(*disk, backing)) return false;
-    struct stat behind;
-    if (depth > 4 || stat(backing.c_str(), &behind) != 0) return true;
-    int64_t loop_first = 0, loop_end = 0;
-    loop_window(*disk, loop_first, loop_end);
-    const int64_t to = end == open_end ? loop_end : std::min(add(loop_first, end), loop_end);
-    return region_mounted(host, behind, add(loop_first, first), to, depth + 1);
-}
-
-bool region_mounted(const Host& host, const struct stat& what, int64_t first, int64_t end,
-                    int depth) {
-    if (S_ISBLK(what.st_mode) && block_device_mounted(host, what, first, end, depth)) return true;
-
-    // A file system mounted straight from it (FUSE names the image itself).
-    for (const std::string& source : host.mounts.sources) {
+// A file system mounted from one of the names: its device number, or its
+// source naming that very file or device.
+bool mounted_here(const std::vector<Mount>& mounts, const DiskNode& node) {
+    for (const Mount& m : mounts) {
+        if (node.block && m.dev == node.dev) return true;
         struct stat src;
-        if (!source.empty() && source[0] == '/' && stat(source.c_str(), &src) == 0 &&
-            same_thing(what, src))
+        if (!m.source.empty() && m.source[0] == '/' && stat(m.source.c_str(), &src) == 0 &&
+            (S_ISREG(src.st_mode) || S_ISBLK(src.st_mode)) && disk_node_of(src) == node)
             return true;
     }
+    return false;
+}
 
-    // Every loop device over it whose window overlaps the bytes in question.
-    for (const Disk& disk : host.disks) {
-        std::string backing;
-        if (!loop_backing(disk, backing)) continue;
-        struct stat behind;
-        const bool known = stat(backing.c_str(), &behind) == 0;
-        if (known && !same_thing(what, behind)) continue;
-        int64_t loop_first = 0, loop_end = 0;
-        loop_window(disk, loop_first, loop_end);
-        if (!overlaps(loop_first, loop_end, first, end)) continue;
-        if (host.mounted(disk.dev)) return true;
-        for (const Part& p : disk.parts) {
-            const int64_t part_first = add(loop_first, p.start);
-            const int64_t part_end = std::min(add(part_first, p.length), loop_end);
-            if (overlaps(part_first, part_end, first, end) && host.mounted(p.dev)) return true;
-        }
-    }
+const BlockDevice* find_device(const std::vector<BlockDevice>& devices, dev_t dev) {
+    for (const BlockDevice& d : devices)
+        if (d.dev == dev) return &d;
+    return nullptr;
+}
+
+// Whether the exclusive open of a name says nothing: fd's own device, which
+// rootsort opened exclusively itself; the disks under it, which that open
+// claims; the partitions of it, which that open would have found held.
+bool claimed_by_us(const std::vector<BlockDevice>& devices, const DiskNode& own,
+                   const DiskNode& name) {
+    if (!own.block || !name.block) return false;
+    if (name == own) return true;
+    const BlockDevice* d = find_device(devices, name.dev);
+    if (d != nullptr && d->partition && d->parent == own.dev) return true;
+    for (const BlockDevice* o = find_device(devices, own.dev); o != nullptr && o->partition;
+         o = find_device(devices, o->parent))
+        if (o->parent == name.dev) return true;
     return false;
 }
 
 } // namespace
 
-bool is_mounted(const struct stat& image, int64_t first, int64_t end, const MountTables& tables) {
-    Host host;
-    if (!read_mounts(tables.proc_dir, host.mounts) || !read_disks(tables.sys_dir, host.disks))
+bool is_mounted(int fd, uint64_t first, uint64_t end, std::vector<int>& held,
+                const MountTables& tables) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) return true;
+    const HostTree tree{tables.sys_dir, tables.dev_dir};
+    std::vector<Mount> mounts;
+    std::vector<BlockDevice> devices;
+    std::vector<DiskName> names;
+    const DiskName bytes{disk_node_of(st), first, end};
+    if (!read_mounts(tables.proc_dir, mounts) || !read_block_devices(tree, devices) ||
+        !disk_names(devices, bytes, names))
         return true;
-    return region_mounted(host, image, first, end, 0);
+    for (const DiskName& name : names) {
+        if (mounted_here(mounts, name.node)) return true;
+        if (!name.node.block || claimed_by_us(devices, bytes.node, name.node)) continue;
+        const BlockDevice* device = find_device(devices, name.node.dev);
+        const std::string node = device != nullptr ? device_node(tree, *device) : std::string();
+        if (node.empty()) return true;
+        const int probe = open(node.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (probe < 0) return true; // EBUSY: mounted or held; anything else: cannot tell
+        held.push_back(probe);
+    }
+    return false;
 }

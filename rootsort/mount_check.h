@@ -3,26 +3,29 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
 
-// Where the host describes its mounts (proc_dir/self/mountinfo) and its
-// block and loop devices (sys_dir/block); tests point these at trees of
-// their own.
+// Where the host describes its mounts (proc_dir/self/mountinfo), its block
+// and loop devices (sys_dir/block) and keeps their nodes (dev_dir); tests
+// point these at trees of their own.
 struct MountTables {
     std::string proc_dir = "/proc";
     std::string sys_dir = "/sys";
+    std::string dev_dir = "/dev";
 };
 
-// true when the bytes [first, end) of the image file or block device `image`
-// (as fstat gives it) are in use by a mount, told by identity, not by name:
-// - a file system mounted from the image itself (a FUSE mount of the file);
-// - a mounted loop device, or a mounted partition of one, whose backing file
-//   is the same file (device and inode) and whose part of it overlaps
-//   [first, end); a loop device whose backing file is gone or cannot be
-//   looked at counts as the image's;
-// - for a block device: the device mounted, or a partition of it, or a loop
-//   device over it; a loop device is followed to its own backing file.
-// true as well when the mounts or the devices cannot be read, since then
-// nobody can tell.
-bool is_mounted(const struct stat& image, int64_t first, int64_t end,
+// true when the bytes [first, end) of the image file or block device open
+// as fd may be in use by a mount, told by identity, not by name. Every name
+// of those bytes (disk_identity.h: loop devices over the file, loops over
+// those, partitions, the disk under a partition) is looked at:
+// - a block device among them mounted here (mountinfo), or a file system
+//   mounted straight from one of them (a FUSE mount of the image);
+// - every block device among them but fd's own and the disks it lies on
+//   opened exclusively (O_EXCL): the kernel refuses that with EBUSY while
+//   the device is mounted or held, in any mount namespace.
+// true as well when anything needed cannot be read or opened, for whatever
+// reason, since then nobody can tell. The exclusive opens made are added to
+// `held`: kept open until the run ends, they stop a mount of those devices
+// meanwhile.
+bool is_mounted(int fd, uint64_t first, uint64_t end, std::vector<int>& held,
                 const MountTables& tables = {});

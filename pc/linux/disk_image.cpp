@@ -180,24 +180,6 @@ Attempt attempt(int drive, DiskArea area, DiskDirection direction, uint64_t firs
     return a;
 }
 
-bool read_number(const std::string& file, uint64_t& value) {
-    FILE* f = std::fopen(file.c_str(), "r");
-    if (f == nullptr) return false;
-    unsigned long long n = 0;
-    const bool ok = std::fscanf(f, "%llu", &n) == 1;
-    std::fclose(f);
-    if (ok) value = n;
-    return ok;
-}
-
-std::string real_path(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return std::string();
-    std::string result = real;
-    std::free(real);
-    return result;
-}
-
 } // namespace
 
 DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
@@ -220,35 +202,4 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
 
 uint16_t disk_write_crit(int error) {
     return write_protected(error) ? CRIT_WRITE_PROTECT : CRIT_WRITE_FAULT;
-}
-
-bool sysfs_partition(const std::string& entry, std::string& parent_name, uint64_t& start) {
-    uint64_t number = 0;
-    uint64_t first = 0;
-    if (!read_number(entry + "/partition", number) || !read_number(entry + "/start", first))
-        return false;
-    // A partition's directory sits inside its disk's.
-    const std::string parent = real_path(entry + "/..");
-    const size_t slash = parent.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= parent.size()) return false;
-    parent_name = parent.substr(slash + 1);
-    start = first;
-    return true;
-}
-
-DiskBehind disk_behind(const std::string& path) {
-    DiskBehind behind{path, 0};
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return behind;
-    const std::string entry = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
-                              std::to_string(minor(st.st_rdev));
-    std::string parent;
-    uint64_t start = 0;
-    if (!sysfs_partition(entry, parent, start)) return behind;
-    // The disk's node lives beside the partition's: /dev/sdb1 -> /dev/sdb.
-    std::string node = real_path(path);
-    if (node.empty()) node = path;
-    behind.path = node.substr(0, node.rfind('/') + 1) + parent;
-    behind.volume_start = start;
-    return behind;
 }

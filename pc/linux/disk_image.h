@@ -3,6 +3,8 @@
 // kept between calls, and what a failure does (a critical error, or failing
 // at once).
 #pragma once
+#include "pc/linux/disk_identity.h" // disk_behind, for the callers of this header
+
 #include <cstdint>
 #include <string>
 
@@ -36,17 +38,3 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
 // The critical error a failed write or sync with errno error raises:
 // write-protected for a read-only file or file system, else a write fault.
 uint16_t disk_write_crit(int error);
-
-// The physical disk behind the image or device at path. For a partition block
-// device (/dev/sdb1) it is the parent disk (/dev/sdb) and volume_start is the
-// partition's first sector on it; for anything else it is path itself, from 0.
-struct DiskBehind {
-    std::string path;
-    uint64_t volume_start = 0; // in sectors
-};
-DiskBehind disk_behind(const std::string& path);
-
-// Reads the block-device information of entry, a device's directory in sysfs
-// (/sys/dev/block/8:17): when it is a partition, the parent disk's name and the
-// partition's first sector on it.
-bool sysfs_partition(const std::string& entry, std::string& parent_name, uint64_t& start);

@@ -1,5 +1,7 @@
-// The block-device information behind a partition device.
-#include "pc/linux/disk_image.h"
+// The identity of a disk: the block-device information behind a partition
+// device, the names of a run of bytes, and the lock of them all, over sysfs
+// trees made for the test and over real loop devices.
+#include "pc/linux/disk_identity.h"
 
 #include "testing/temp_dir.h"
 
