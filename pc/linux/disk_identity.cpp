@@ -144,6 +144,15 @@ bool read_loop(const HostTree& tree, const std::string& sys_entry, BlockDevice& 
     return true;
 }
 
+// The next entry of a directory; null at its end, and with ok false when
+// the directory could not be read to its end.
+dirent* next_entry(DIR* dir, bool& ok) {
+    errno = 0;
+    dirent* e = readdir(dir);
+    if (e == nullptr && errno != 0) ok = false;
+    return e;
+}
+
 // The partitions in a disk's directory of sysfs: the directories that hold
 // a "partition" file.
 bool read_partitions(const std::string& disk_dir, const BlockDevice& disk,
@@ -151,8 +160,7 @@ bool read_partitions(const std::string& disk_dir, const BlockDevice& disk,
     DIR* dir = opendir(disk_dir.c_str());
     if (dir == nullptr) return false;
     bool ok = true;
-    errno = 0;
-    while (dirent* e = readdir(dir)) {
+    while (dirent* e = next_entry(dir, ok)) {
         if (e->d_name[0] == '.' || (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN)) continue;
         const std::string part_dir = disk_dir + "/" + e->d_name;
         bool is_partition = false;
@@ -175,9 +183,7 @@ bool read_partitions(const std::string& disk_dir, const BlockDevice& disk,
         part.start = start * 512;
         part.size = size * 512;
         devices.push_back(part);
-        errno = 0;
     }
-    if (ok && errno != 0) ok = false; // readdir failed
     const int saved = errno;
     closedir(dir);
     errno = saved;
@@ -260,8 +266,7 @@ bool read_block_devices(const HostTree& tree, std::vector<BlockDevice>& devices)
     DIR* dir = opendir(block.c_str());
     if (dir == nullptr) return false;
     bool ok = true;
-    errno = 0;
-    while (dirent* e = readdir(dir)) {
+    while (dirent* e = next_entry(dir, ok)) {
         if (e->d_name[0] == '.') continue;
         const std::string entry = block + "/" + e->d_name;
         BlockDevice disk;
@@ -276,9 +281,7 @@ bool read_block_devices(const HostTree& tree, std::vector<BlockDevice>& devices)
             ok = false;
             break;
         }
-        errno = 0;
     }
-    if (ok && errno != 0) ok = false;
     const int saved = errno;
     closedir(dir);
     errno = saved;

@@ -3,11 +3,20 @@
 // trees made for the test and over real loop devices.
 #include "pc/linux/disk_identity.h"
 
+#include "testing/host_disks.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <filesystem>
 #include <fstream>
 
@@ -41,6 +50,366 @@ TEST(DiskBehind, AnImageFileIsItsOwnDisk) {
     const DiskBehind behind = disk_behind("/tmp");
     EXPECT_EQ(behind.path, "/tmp");
     EXPECT_EQ(behind.volume_start, 0u);
+}
+
+
+// A sysfs tree in miniature under /sys/block, for the ways one cannot be read.
+class SysTree : public testing::Test {
+  public:
+    void SetUp() override {
+        tree.sys_dir = scratch.path + "/sys";
+        tree.dev_dir = scratch.path + "/dev";
+        std::filesystem::create_directories(tree.sys_dir + "/block");
+        std::filesystem::create_directories(tree.dev_dir);
+    }
+    void put(const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(tree.sys_dir + "/block/" + path).parent_path());
+        std::ofstream(tree.sys_dir + "/block/" + path) << text;
+    }
+    void disk_with_partition() {
+        put("sdb/dev", "8:16\n");
+        put("sdb/sdb1/dev", "8:17\n");
+        put("sdb/sdb1/partition", "1\n");
+        put("sdb/sdb1/start", "2048\n");
+        put("sdb/sdb1/size", "2880\n");
+        std::filesystem::create_directories(tree.sys_dir + "/block/sdb/queue"); // no partition
+    }
+    const TempDir scratch{"pcsysfs"};
+    HostTree tree;
+};
+
+TEST_F(SysTree, ReadsDisksAndTheirPartitions) {
+    disk_with_partition();
+    std::vector<BlockDevice> devices;
+    ASSERT_TRUE(read_block_devices(tree, devices));
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].name, "sdb");
+    EXPECT_EQ(devices[0].dev, makedev(8, 16));
+    EXPECT_FALSE(devices[0].partition);
+    EXPECT_EQ(devices[1].name, "sdb1");
+    EXPECT_TRUE(devices[1].partition);
+    EXPECT_EQ(devices[1].parent, makedev(8, 16));
+    EXPECT_EQ(devices[1].start, 2048u * 512);
+    EXPECT_EQ(devices[1].size, 2880u * 512);
+}
+
+// Whatever part of the tree cannot be read, nothing is told of the disks.
+TEST_F(SysTree, APartThatCannotBeReadFailsTheWhole) {
+    const struct {
+        const char* what;
+        std::function<void(SysTree&)> spoil;
+    } cases[] = {
+        {"no block directory", [](SysTree& t) { std::filesystem::remove_all(t.tree.sys_dir + "/block"); }},
+        {"a disk without its dev file", [](SysTree& t) { t.put("vda/size", "8\n"); }},
+        {"a dev file that is a directory",
+         [](SysTree& t) { std::filesystem::create_directories(t.tree.sys_dir + "/block/vda/dev"); }},
+        {"a dev file of another shape", [](SysTree& t) { t.put("vda/dev", "254\n"); }},
+        {"a partition without its start", [](SysTree& t) { std::filesystem::remove(t.tree.sys_dir + "/block/sdb/sdb1/start"); }},
+        {"a partition whose size is no number", [](SysTree& t) { t.put("sdb/sdb1/size", "-1\n"); }},
+        {"a loop device without its node", [](SysTree& t) { t.put("loop9/dev", "7:9\n"); }},
+        {"a loop device whose node is another device",
+         [](SysTree& t) {
+             t.put("loop9/dev", "7:9\n");
+             ASSERT_EQ(mknod((t.tree.dev_dir + "/loop9").c_str(), S_IFBLK | 0600, makedev(7, 8)), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(tree.sys_dir);
+        std::filesystem::remove_all(tree.dev_dir);
+        std::filesystem::create_directories(tree.sys_dir + "/block");
+        std::filesystem::create_directories(tree.dev_dir);
+        disk_with_partition();
+        c.spoil(*this);
+        std::vector<BlockDevice> devices;
+        EXPECT_FALSE(read_block_devices(tree, devices)) << c.what;
+    }
+}
+
+// The names of a run of bytes, over block devices described here.
+BlockDevice loop_device(const char* name, dev_t dev, DiskNode backing, uint64_t offset = 0,
+                        uint64_t sizelimit = 0) {
+    BlockDevice d;
+    d.name = name;
+    d.dev = dev;
+    d.loop = true;
+    d.backing = backing;
+    d.offset = offset;
+    d.sizelimit = sizelimit;
+    return d;
+}
+
+BlockDevice partition_of(const char* name, dev_t dev, dev_t parent, uint64_t start, uint64_t size) {
+    BlockDevice d;
+    d.name = name;
+    d.dev = dev;
+    d.partition = true;
+    d.parent = parent;
+    d.start = start;
+    d.size = size;
+    return d;
+}
+
+BlockDevice disk_of(const char* name, dev_t dev) {
+    BlockDevice d;
+    d.name = name;
+    d.dev = dev;
+    return d;
+}
+
+DiskNode block(unsigned ma, unsigned mi) { return {true, makedev(ma, mi), 0}; }
+
+constexpr uint64_t p1 = 63 * 512, p2 = (63 + 2880) * 512, p_len = 2880 * 512;
+
+TEST(DiskNames, EveryNameWhoseWindowOverlapsTheBytes) {
+    const DiskNode image{false, makedev(254, 0), 1234};
+    const DiskNode other{false, makedev(254, 0), 99};
+    const std::vector<BlockDevice> devices = {
+        loop_device("loop3", makedev(7, 3), image, p1, p_len),     // partition 1 of the image
+        loop_device("loop4", makedev(7, 4), image, p2, 0),         // from partition 2 to the end
+        loop_device("loop5", makedev(7, 5), image, 0, 0),          // the whole image
+        partition_of("loop5p2", makedev(259, 2), makedev(7, 5), p2, p_len),
+        loop_device("loop6", makedev(7, 6), block(7, 3)),          // a loop over loop3
+        loop_device("loop7", makedev(7, 7), other),
+        loop_device("loop8", makedev(7, 8), block(259, 2), 512, 0), // a loop over loop5p2
+        disk_of("sdb", makedev(8, 16)),
+        partition_of("sdb1", makedev(8, 17), makedev(8, 16), 2048 * 512, p_len),
+        partition_of("sdb2", makedev(8, 18), makedev(8, 16), (2048 + 2880) * 512, p_len),
+        loop_device("loop9", makedev(7, 9), block(8, 16), 2048 * 512 + 4096, 512),
+    };
+    const struct {
+        const char* what;
+        DiskName bytes;
+        std::vector<DiskNode> names; // in any order
+    } cases[] = {
+        {"partition 1 of the image", {image, p1, p1 + p_len}, {image, block(7, 3), block(7, 5), block(7, 6)}},
+        {"partition 2 of the image", {image, p2, p2 + p_len},
+         {image, block(7, 4), block(7, 5), block(259, 2), block(7, 8)}},
+        {"the sectors before partition 1", {image, 0, p1}, {image, block(7, 5)}},
+        {"a loop over a loop, down to the image and up again", {block(7, 6), 0, 512},
+         {block(7, 6), block(7, 3), image, block(7, 5)}},
+        {"a partition of a loop, down to the image and up again", {block(259, 2), 0, to_the_end},
+         {block(259, 2), block(7, 5), image, block(7, 4), block(7, 8)}},
+        {"a partition of a disk: the disk, and the loop over its bytes", {block(8, 17), 0, to_the_end},
+         {block(8, 17), block(8, 16), block(7, 9)}},
+        {"the disk: its partitions and the loop", {block(8, 16), 0, to_the_end},
+         {block(8, 16), block(8, 17), block(8, 18), block(7, 9)}},
+        {"the loop over the disk: the disk and the partition under it", {block(7, 9), 0, to_the_end},
+         {block(7, 9), block(8, 16), block(8, 17)}},
+        {"another image", {other, 0, to_the_end}, {other, block(7, 7)}},
+    };
+    for (const auto& c : cases) {
+        std::vector<DiskName> names;
+        ASSERT_TRUE(disk_names(devices, c.bytes, names)) << c.what;
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names[0].node, c.bytes.node) << c.what << ": itself first";
+        std::vector<std::string> got, want;
+        const auto text = [](const DiskNode& n) {
+            return (n.block ? "block " : "file ") + std::to_string(major(n.dev)) + ":" +
+                   std::to_string(minor(n.dev)) + " " + std::to_string(n.ino);
+        };
+        for (const DiskName& n : names) got.push_back(text(n.node));
+        for (const DiskNode& n : c.names) want.push_back(text(n));
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.what;
+    }
+}
+
+// Each name carries the part of its own bytes that the run is.
+TEST(DiskNames, EachNameWithItsOwnPartOfTheBytes) {
+    const DiskNode image{false, makedev(254, 0), 1234};
+    const std::vector<BlockDevice> devices = {
+        loop_device("loop3", makedev(7, 3), image, 1000, 5000),
+        partition_of("loop3p1", makedev(259, 1), makedev(7, 3), 1000, 2000),
+    };
+    std::vector<DiskName> names;
+    ASSERT_TRUE(disk_names(devices, {block(259, 1), 100, to_the_end}, names));
+    ASSERT_EQ(names.size(), 3u);
+    const auto find = [&](const DiskNode& n) {
+        for (const DiskName& d : names)
+            if (d.node == n) return std::make_pair(d.first, d.end);
+        return std::make_pair(uint64_t{0}, uint64_t{0});
+    };
+    EXPECT_EQ(find(block(259, 1)), std::make_pair(uint64_t{100}, to_the_end));
+    EXPECT_EQ(find(block(7, 3)), std::make_pair(uint64_t{1100}, uint64_t{3000}));
+    EXPECT_EQ(find(image), std::make_pair(uint64_t{2100}, uint64_t{4000}));
+}
+
+// The host's own loop devices over an image with a partition table: the
+// loop driver's answers, and the lock of every name of the image.
+class HostLoops : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string why = HostDisks::why_not();
+        if (!why.empty()) GTEST_SKIP() << why;
+        image = scratch.path + "/disk.img";
+        // Partition 1 from sector 2048, 4096 sectors long, of an 8 MB image.
+        std::vector<char> bytes(8 << 20, 0);
+        unsigned char* slot = reinterpret_cast<unsigned char*>(bytes.data()) + 446;
+        slot[4] = 0x83;
+        const uint32_t first = 2048, count = 4096;
+        for (int i = 0; i < 4; ++i) {
+            slot[8 + i] = static_cast<unsigned char>(first >> (8 * i));
+            slot[12 + i] = static_cast<unsigned char>(count >> (8 * i));
+        }
+        bytes[510] = 0x55, bytes[511] = static_cast<char>(0xAA);
+        std::ofstream(image, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(scratch.path + "/other.img", std::ios::binary) << std::string(1 << 20, '\0');
+    }
+    void TearDown() override {
+        for (int fd : fds) close(fd);
+    }
+    // The node of path, opened for a lock.
+    int open_node(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) fds.push_back(fd);
+        return fd;
+    }
+    static DiskNode node_of(const std::string& path) {
+        struct stat st;
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return disk_node_of(st);
+    }
+
+    const TempDir scratch{"pcloops"};
+    std::string image;
+    std::vector<int> fds;
+    HostDisks disks;
+};
+
+TEST_F(HostLoops, TheLoopDriverTellsWhatLiesBehindEachLoopDevice) {
+    const std::string windowed = disks.attach("-o 1048576 --sizelimit 2097152 " + image);
+    const std::string stacked = disks.attach(windowed);
+    const std::string whole = disks.attach("-P " + image);
+    ASSERT_FALSE(windowed.empty() || stacked.empty() || whole.empty()) << "no loop devices free here";
+    const std::string part = disks.partition(whole, 1);
+    ASSERT_FALSE(part.empty()) << "no partition of " << whole;
+    // A link to the image: the loop driver names the file itself.
+    const std::string link = scratch.path + "/link.img";
+    std::filesystem::create_hard_link(image, link);
+
+    std::vector<BlockDevice> devices;
+    ASSERT_TRUE(read_block_devices({}, devices));
+    const auto device = [&](const std::string& path) -> const BlockDevice* {
+        const DiskNode n = node_of(path);
+        for (const BlockDevice& d : devices)
+            if (d.dev == n.dev) return &d;
+        return nullptr;
+    };
+    ASSERT_NE(device(windowed), nullptr);
+    EXPECT_TRUE(device(windowed)->loop);
+    EXPECT_EQ(device(windowed)->backing, node_of(link));
+    EXPECT_EQ(device(windowed)->offset, 1048576u);
+    EXPECT_EQ(device(windowed)->sizelimit, 2097152u);
+    ASSERT_NE(device(stacked), nullptr);
+    EXPECT_EQ(device(stacked)->backing, node_of(windowed));
+    ASSERT_NE(device(part), nullptr);
+    EXPECT_TRUE(device(part)->partition);
+    EXPECT_EQ(device(part)->parent, node_of(whole).dev);
+    EXPECT_EQ(device(part)->start, 2048u * 512);
+
+    // The partition's bytes [1 MB, 3 MB) of the image are the window of the
+    // first loop device, so every name of them is one of the image's.
+    std::vector<DiskName> names;
+    ASSERT_TRUE(disk_names(devices, {node_of(part), 0, to_the_end}, names));
+    std::vector<DiskNode> found;
+    for (const DiskName& n : names) found.push_back(n.node);
+    for (const std::string& name : {image, windowed, stacked, whole, part})
+        EXPECT_NE(std::find(found.begin(), found.end(), node_of(name)), found.end()) << name;
+}
+
+// Whether process pid waits for a lock (a "->" line of /proc/locks).
+bool waits_for_lock(pid_t pid) {
+    std::ifstream in("/proc/locks");
+    std::string line;
+    const std::string pid_text = " " + std::to_string(pid) + " ";
+    while (std::getline(in, line))
+        if (line.find("->") != std::string::npos && line.find(pid_text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// One program's lock of one disk: the lock of one name alone, as earlier
+// saves and runs took it, or the lock of the disk's identity.
+struct Locker {
+    bool identity;
+    std::string path;
+};
+
+// Takes the lock; the descriptors that hold it are added to fds.
+bool take(const Locker& l, std::vector<int>& fds) {
+    const int fd = open(l.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    fds.push_back(fd);
+    if (l.identity) return disk_identity_lock(fd, fds);
+    return flock(fd, LOCK_EX) == 0;
+}
+
+TEST_F(HostLoops, EveryNameOfTheDiskMeetsOnOneLock) {
+    const std::string loop = disks.attach("-P " + image);
+    ASSERT_FALSE(loop.empty()) << "no loop device free here";
+    const std::string part = disks.partition(loop, 1);
+    ASSERT_FALSE(part.empty()) << "no partition of " << loop;
+    const std::string other = scratch.path + "/other.img";
+    const struct {
+        const char* what;
+        Locker holder, waiter;
+        bool waits;
+    } cases[] = {
+        {"the loop device's own lock, then the image's identity", {false, loop}, {true, image}, true},
+        {"the image's identity, then the loop device's own lock", {true, image}, {false, loop}, true},
+        {"the image file's own lock, then the partition's identity", {false, image}, {true, part}, true},
+        {"the image's identity (a drive path@1), then the partition device's", {true, image}, {true, part}, true},
+        {"the partition device's identity, then the image's", {true, part}, {true, image}, true},
+        {"the partition's identity, then its own lock and its disk's", {true, part}, {false, part}, true},
+        {"the image's identity, then another image's", {true, image}, {true, other}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> held;
+        ASSERT_TRUE(take(c.holder, held));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int fd : held) close(fd); // the holder's, not the waiter's
+            std::vector<int> mine;
+            _exit(take(c.waiter, mine) ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.waits ? 10 : 2);
+        int ws = 0;
+        bool waiting = false, ended = false;
+        while (!waiting && !ended && std::chrono::steady_clock::now() < deadline) {
+            ended = waitpid(pid, &ws, WNOHANG) == pid;
+            waiting = !ended && waits_for_lock(pid);
+            if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(waiting, c.waits) << (ended ? "the waiter ended" : "the waiter is still running");
+        for (int fd : held) close(fd);
+        if (!ended) {
+            ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+        }
+        ASSERT_TRUE(WIFEXITED(ws));
+        EXPECT_EQ(WEXITSTATUS(ws), 0) << "the waiter did not get its lock";
+    }
+}
+
+// A name that cannot be opened is a lock that cannot be taken.
+TEST(DiskIdentityLock, ANameThatCannotBeOpenedFailsTheLock) {
+    const TempDir scratch("pcsysfs");
+    HostTree tree{scratch.path + "/sys", scratch.path + "/dev"};
+    std::filesystem::create_directories(tree.dev_dir);
+    std::ofstream(scratch.path + "/a.img") << "x";
+    const int fd = open((scratch.path + "/a.img").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::vector<int> opened;
+    EXPECT_FALSE(disk_identity_lock(fd, opened, tree)) << "no sysfs at all";
+    std::filesystem::create_directories(tree.sys_dir + "/block/loop0");
+    std::ofstream(tree.sys_dir + "/block/loop0/dev") << "7:0\n";
+    EXPECT_FALSE(disk_identity_lock(fd, opened, tree)) << "a loop device without its node";
+    std::filesystem::remove_all(tree.sys_dir + "/block/loop0");
+    EXPECT_TRUE(disk_identity_lock(fd, opened, tree)) << "nothing over the image";
+    EXPECT_TRUE(opened.empty());
+    close(fd);
 }
 
 } // namespace
