@@ -115,14 +115,12 @@ const BlockDevice* find_device(const std::vector<BlockDevice>& devices, dev_t de
 }
 
 // Whether the exclusive open of a name says nothing: fd's own device, which
-// rootsort opened exclusively itself; the disks under it, which that open
-// claims; the partitions of it, which that open would have found held.
+// rootsort opened exclusively itself, and the disks under it, which that
+// open claims.
 bool claimed_by_us(const std::vector<BlockDevice>& devices, const DiskNode& own,
                    const DiskNode& name) {
     if (!own.block || !name.block) return false;
     if (name == own) return true;
-    const BlockDevice* d = find_device(devices, name.dev);
-    if (d != nullptr && d->partition && d->parent == own.dev) return true;
     for (const BlockDevice* o = find_device(devices, own.dev); o != nullptr && o->partition;
          o = find_device(devices, o->parent))
         if (o->parent == name.dev) return true;
@@ -143,15 +141,31 @@ bool is_mounted(int fd, uint64_t first, uint64_t end, std::vector<int>& held,
     if (!read_mounts(tables.proc_dir, mounts) || !read_block_devices(tree, devices) ||
         !disk_names(devices, bytes, names))
         return true;
-    for (const DiskName& name : names) {
+    for (const DiskName& name : names)
         if (mounted_here(mounts, name.node)) return true;
-        if (!name.node.block || claimed_by_us(devices, bytes.node, name.node)) continue;
-        const BlockDevice* device = find_device(devices, name.node.dev);
-        const std::string node = device != nullptr ? device_node(tree, *device) : std::string();
-        if (node.empty()) return true;
-        const int probe = open(node.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (probe < 0) return true; // EBUSY: mounted or held; anything else: cannot tell
-        held.push_back(probe);
+    // A disk held exclusively, by fd or a probe, has no partition held by
+    // anybody else (the kernel refuses the one while the other is held), and
+    // a probe of one of its partitions would meet the disk's own claim: so
+    // the disks are probed first, and the partitions of those held are not.
+    std::vector<dev_t> exclusive;
+    if (bytes.node.block) exclusive.push_back(bytes.node.dev);
+    for (const bool partitions : {false, true}) {
+        for (const DiskName& name : names) {
+            if (!name.node.block || claimed_by_us(devices, bytes.node, name.node)) continue;
+            const BlockDevice* device = find_device(devices, name.node.dev);
+            if (device == nullptr) return true;
+            if (device->partition != partitions) continue;
+            if (partitions && std::find(exclusive.begin(), exclusive.end(), device->parent) !=
+                                  exclusive.end())
+                continue;
+            const std::string node = device_node(tree, *device);
+            if (node.empty()) return true;
+            const int probe =
+                open(node.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (probe < 0) return true; // EBUSY: mounted or held; anything else: cannot tell
+            held.push_back(probe);
+            exclusive.push_back(device->dev);
+        }
     }
     return false;
 }

@@ -123,7 +123,8 @@ TEST_F(RootsortRun, SortsEachDirectory) {
 }
 
 // Media a run must refuse or fail on, through the fault plan. Those that
-// refuse leave every byte.
+// refuse leave every byte; so does a write that went out in part, since the
+// directory as read is written back over it.
 struct RefuseCase {
     const char* what;
     void (*inject)();
@@ -134,7 +135,7 @@ const RefuseCase refuse_cases[] = {
     {"read-only image", [] { fault_inject(FaultOp::open, EROFS); }, true},
     {"read error", [] { fault_inject(FaultOp::read, EIO, 1, -1); }, true},
     {"failed write", [] { fault_inject(FaultOp::write, EIO); }, true},
-    {"short write", [] { fault_inject_short_write(); }, false},
+    {"short write", [] { fault_inject_short_write(); }, true},
     {"failed sync", [] { fault_inject(FaultOp::sync, EIO); }, false},
 };
 

@@ -90,7 +90,10 @@ class HostDisks {
     // The same in a mount namespace of its own (unshare -m), which no
     // mount table of this process shows; it stays until unmount_all.
     bool mount_unshared(const std::string& dev, const std::string& dir) {
-        const std::string tag = dir + ".ns" + std::to_string(unshared.size());
+        static int made = 0;
+        const std::string tag = dir + ".ns" + std::to_string(getpid()) + "." + std::to_string(++made);
+        std::filesystem::remove(tag + ".up");
+        std::filesystem::remove(tag + ".stop");
         const std::string script = "mount -t ext2 -o ro " + dev + " " + dir + " && touch " + tag +
                                    ".up && while [ ! -e " + tag + ".stop ]; do sleep 0.01; done; umount " +
                                    dir;

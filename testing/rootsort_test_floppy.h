@@ -138,16 +138,26 @@ struct RunOutcome {
     std::string output; // all it wrote to stdout and stderr
 };
 
-// Runs the rootsort binary with DRIVE_A (unset when null) and an argument it
-// must ignore.
-inline RunOutcome run_rootsort(const char* drive_a, const std::string& out_file) {
+// Runs the rootsort binary with DRIVE_A (unset when null) and the arguments
+// given, under the shell's limits `ulimits` ("-n 5") when there are any.
+inline RunOutcome run_rootsort(const char* drive_a, const std::string& out_file,
+                               const std::vector<std::string>& args = {},
+                               const std::string& ulimits = "") {
     RunOutcome run;
     pid_t pid = fork();
     if (pid == 0) {
         drive_a != nullptr ? setenv("DRIVE_A", drive_a, 1) : unsetenv("DRIVE_A");
         if (freopen(out_file.c_str(), "w", stdout) == nullptr) _exit(127);
         if (dup2(fileno(stdout), 2) < 0) _exit(127);
-        execl(ROOTSORT_BINARY, ROOTSORT_BINARY, "--ignored", static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        std::string script = "ulimit " + ulimits + " && exec \"$0\" \"$@\"";
+        if (!ulimits.empty()) {
+            argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data()};
+        }
+        argv.push_back(const_cast<char*>(ROOTSORT_BINARY));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int ws = 0;
