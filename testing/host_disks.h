@@ -7,12 +7,15 @@
 #include "testing/find_tool.h"
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -84,31 +87,45 @@ class HostDisks {
     bool mount(const std::string& dev, const std::string& dir) {
         if (!sh("mount -t ext2 -o ro " + dev + " " + dir)) return false;
         undo.push_back("umount " + dir);
+        mounted.push_back(dev);
         return true;
     }
 
     // The same in a mount namespace of its own (unshare -m), which no
-    // mount table of this process shows; it stays until unmount_all.
+    // mount table of this process shows; it stays until unmount_all. The
+    // namespace starts with a copy of every mount there is, so it first
+    // lets go of the copies of loop mounts, which would otherwise keep
+    // other tests' devices mounted after they unmount them.
     bool mount_unshared(const std::string& dev, const std::string& dir) {
         static int made = 0;
         const std::string tag = dir + ".ns" + std::to_string(getpid()) + "." + std::to_string(++made);
         std::filesystem::remove(tag + ".up");
         std::filesystem::remove(tag + ".stop");
-        const std::string script = "mount -t ext2 -o ro " + dev + " " + dir + " && touch " + tag +
-                                   ".up && while [ ! -e " + tag + ".stop ]; do sleep 0.01; done; umount " +
-                                   dir;
+        {
+            std::ofstream script(tag + ".sh");
+            script << "for m in $(awk '{ for (i = 7; i < NF; i++) if ($i == \"-\") {"
+                      " if ($(i + 2) ~ /^\\/dev\\/loop/) print $5; break } }' /proc/self/mountinfo)\n"
+                      "do umount -l \"$m\"; done\n"
+                   << "mount -t ext2 -o ro " << dev << " " << dir << " || exit 1\n"
+                   << "touch " << tag << ".up\n"
+                   << "while [ ! -e " << tag << ".stop ]; do sleep 0.01; done\n"
+                   << "umount " << dir << "\n";
+        }
         const pid_t pid = fork();
         if (pid == 0) {
-            execl("/bin/sh", "sh", "-c", (find_tool("unshare") + " -m sh -c '" + script + "'").c_str(),
-                  static_cast<char*>(nullptr));
+            const std::string unshare = find_tool("unshare"), script = tag + ".sh";
+            execl(unshare.c_str(), "unshare", "-m", "/bin/sh", script.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         if (pid < 0) return false;
         unshared.push_back({pid, tag});
+        mounted.push_back(dev);
         return wait_for_file(tag + ".up");
     }
 
-    // Every mount of unshared namespaces taken down, and waited for.
+    // Every mount taken down, and waited for until the kernel lets each
+    // device be opened exclusively: a mount namespace that another program
+    // of the machine made meanwhile holds a copy of the mount until it ends.
     void unmount_all() {
         for (const Unshared& u : unshared) stop(u);
         unshared.clear();
@@ -118,6 +135,15 @@ class HostDisks {
         for (const std::string& u : undo)
             if (u.rfind("umount ", 0) != 0) rest.push_back(u);
         undo = rest;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (const std::string& dev : mounted) {
+            int fd;
+            while ((fd = open(dev.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC)) < 0 && errno == EBUSY &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (fd >= 0) close(fd);
+        }
+        mounted.clear();
     }
 
   private:
@@ -133,4 +159,5 @@ class HostDisks {
 
     std::vector<std::string> undo;
     std::vector<Unshared> unshared;
+    std::vector<std::string> mounted;
 };

@@ -144,6 +144,18 @@ bool read_loop(const HostTree& tree, const std::string& sys_entry, BlockDevice& 
     return true;
 }
 
+// Whether a device's directory of sysfs went away while it was read: the
+// device was deleted (a loop device detached, a partition table read
+// again), so it is no name of any disk now. Anything else that cannot be
+// read is no such answer.
+bool gone(const std::string& dir) {
+    const int error = errno;
+    struct stat st;
+    const bool missing = stat(dir.c_str(), &st) != 0 && errno == ENOENT;
+    errno = error;
+    return missing;
+}
+
 // The next entry of a directory; null at its end, and with ok false when
 // the directory could not be read to its end.
 dirent* next_entry(DIR* dir, bool& ok) {
@@ -177,6 +189,7 @@ bool read_partitions(const std::string& disk_dir, const BlockDevice& disk,
         if (!read_devno(part_dir + "/dev", part.dev) || !read_number(part_dir + "/start", start) ||
             !read_number(part_dir + "/size", size) || start > UINT64_MAX / 512 ||
             size > UINT64_MAX / 512) {
+            if (gone(part_dir)) continue;
             ok = false;
             break;
         }
@@ -271,13 +284,12 @@ bool read_block_devices(const HostTree& tree, std::vector<BlockDevice>& devices)
         const std::string entry = block + "/" + e->d_name;
         BlockDevice disk;
         disk.name = e->d_name;
+        const size_t before = devices.size();
         if (!read_devno(entry + "/dev", disk.dev) ||
-            (major(disk.dev) == LOOP_MAJOR && !read_loop(tree, entry, disk))) {
-            ok = false;
-            break;
-        }
-        devices.push_back(disk);
-        if (!read_partitions(entry, disk, devices)) {
+            (major(disk.dev) == LOOP_MAJOR && !read_loop(tree, entry, disk)) ||
+            (devices.push_back(disk), !read_partitions(entry, disk, devices))) {
+            devices.resize(before);
+            if (gone(entry)) continue;
             ok = false;
             break;
         }
