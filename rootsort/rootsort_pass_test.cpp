@@ -154,6 +154,65 @@ TEST_F(RootsortRun, FailingMediaGiveStatus255) {
     }
 }
 
+// Under a file-size limit the directory's one write would stop short (at
+// 12 KB after 80 of its 224 entries) or, at 8 KB, before its first byte,
+// with SIGXFSZ: the run refuses before it writes, and is not killed.
+TEST_F(RootsortRun, AFileSizeLimitRefusesTheWriteBeforeItStarts) {
+    const Bytes before = floppy_image({b_txt, deleted, a_txt});
+    for (const char* limit : {"-f 12", "-f 8"}) {
+        write_file(image, before);
+        const RunOutcome run = run_rootsort(image.c_str(), root + "/out", {}, limit);
+        EXPECT_EQ(run.status, 255) << limit;
+        EXPECT_EQ(run.output, "") << limit;
+        EXPECT_TRUE(read_file(image) == before) << limit;
+    }
+    // A limit past the directory's end leaves the write whole.
+    write_file(image, before);
+    EXPECT_EQ(run_rootsort(image.c_str(), root + "/out", {}, "-f 17").status, 0);
+    EXPECT_EQ(entry_at(read_file(image), 0), a_txt);
+}
+
+// A destructive program does not act on a word it does not know; the two
+// it knows print as trelvox's do. None of them touches the disk.
+TEST_F(RootsortRun, ArgumentsNeverTouchTheDisk) {
+    const std::string usage = "Usage: rootsort [--help | --version]\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string output; // the start of what it prints
+        bool on_stderr;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: rootsort\n       rootsort --help | --version\n\n", false},
+        {{"--version"}, 0, std::string("rootsort ") + TRELVOX_VERSION + "\n", false},
+        {{"--ignored"}, 255, usage, true},
+        {{"-h"}, 255, usage, true},
+        {{"A"}, 255, usage, true},
+        {{"--help", "--version"}, 255, usage, true},
+        {{""}, 255, usage, true},
+    };
+    const Bytes before = floppy_image({b_txt, deleted, a_txt});
+    for (const auto& c : cases) {
+        const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        write_file(image, before);
+        const RunOutcome run = run_rootsort(image.c_str(), root + "/out", c.args);
+        EXPECT_EQ(run.status, c.status) << what;
+        EXPECT_EQ(run.output.substr(0, c.output.size()), c.output) << what;
+        if (c.status != 0) {
+            EXPECT_EQ(run.output, c.output) << what;
+        }
+        EXPECT_TRUE(read_file(image) == before) << what;
+        // Help on the output, the refusal on the error stream.
+        std::string command = ROOTSORT_BINARY;
+        for (const std::string& a : c.args) command += " '" + a + "'";
+        FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[16] = {};
+        const size_t n = fread(buf, 1, sizeof buf, p);
+        pclose(p);
+        EXPECT_EQ(n > 0, !c.on_stderr) << what;
+    }
+}
+
 TEST_F(RootsortRun, AMissingImageStaysMissing) {
     RunOutcome run = run_binary();
     EXPECT_EQ(run.status, 255);

@@ -139,7 +139,7 @@ struct RunOutcome {
 };
 
 // Runs the rootsort binary with DRIVE_A (unset when null) and the arguments
-// given, under the shell's limits `ulimits` ("-n 5") when there are any.
+// given, under bash's limits `ulimits` ("-n 5", "-f 12" in KB) when there are any.
 inline RunOutcome run_rootsort(const char* drive_a, const std::string& out_file,
                                const std::vector<std::string>& args = {},
                                const std::string& ulimits = "") {
@@ -152,7 +152,7 @@ inline RunOutcome run_rootsort(const char* drive_a, const std::string& out_file,
         std::vector<char*> argv;
         std::string script = "ulimit " + ulimits + " && exec \"$0\" \"$@\"";
         if (!ulimits.empty()) {
-            argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data()};
+            argv = {const_cast<char*>("/bin/bash"), const_cast<char*>("-c"), script.data()};
         }
         argv.push_back(const_cast<char*>(ROOTSORT_BINARY));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
