@@ -47,6 +47,7 @@ dos_program(ROOTSORT
   rootsort/root_dir.cpp
   rootsort/boot_sector.cpp)
 target_include_directories(ROOTSORT PRIVATE ${CMAKE_SOURCE_DIR}/rootsort)
+target_compile_definitions(ROOTSORT PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}")
 
 # trelvox: every room of core/, ui/, disk/ and tools/ over the PC's own
 # services.

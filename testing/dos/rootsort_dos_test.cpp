@@ -11,10 +11,11 @@ class RootsortDos : public DosTest {
   protected:
     std::string floppy;
 
-    // Runs ROOTSORT on the floppy; what the screen said of its exit status.
-    std::string run_rootsort() {
+    // Runs ROOTSORT (with `command` as its command line) on the floppy; what
+    // the screen said of its exit status. The screen's text goes to `shown`.
+    std::string run_rootsort(const std::string& command = "ROOTSORT", std::string* shown = nullptr) {
         make_c_drive({"ROOTSORT.COM"},
-                     {"@ECHO OFF", "ECHO SWAP-FLOPPY", "PAUSE", "ROOTSORT",
+                     {"@ECHO OFF", "ECHO SWAP-FLOPPY", "PAUSE", command,
                       "IF ERRORLEVEL 255 ECHO STATUS=255", "IF NOT ERRORLEVEL 1 ECHO STATUS=0",
                       "ECHO ROOTSORT-DONE"});
         if (HasFatalFailure()) return "";
@@ -25,6 +26,7 @@ class RootsortDos : public DosTest {
         machine->key("spc");
         EXPECT_TRUE(machine->wait_for("ROOTSORT-DONE"));
         std::string text = machine->screen_text();
+        if (shown != nullptr) *shown = text;
         shut_down();
         if (text.find("STATUS=255") != std::string::npos) return "255";
         if (text.find("STATUS=0") != std::string::npos) return "0";
@@ -86,6 +88,29 @@ TEST_F(RootsortDos, RefusesA720kFloppy) {
 
     EXPECT_EQ(run_rootsort(), "255");
     EXPECT_TRUE(file_bytes(floppy) == before) << "the 720 KB floppy was changed";
+}
+
+// /? shows what the program does; any other word is refused with a usage
+// line and status 255. Neither touches the floppy.
+TEST_F(RootsortDos, ArgumentsNeverTouchTheFloppy) {
+    floppy = dir + "/a.img";
+    ASSERT_EQ(make_floppy(floppy, 1440, "TESTFLOPPY"), "");
+    fill(floppy);
+    const std::vector<uint8_t> before = file_bytes(floppy);
+    const struct {
+        const char* command;
+        const char* status;
+        const char* shown;
+    } cases[] = {
+        {"ROOTSORT /?", "0", "Compacts and sorts the root directory"},
+        {"ROOTSORT X", "255", "Usage: ROOTSORT [/?]"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        EXPECT_EQ(run_rootsort(c.command, &shown), c.status) << c.command;
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.command << " showed:\n" << shown;
+        EXPECT_TRUE(file_bytes(floppy) == before) << c.command << " changed the floppy";
+    }
 }
 
 } // namespace
