@@ -108,12 +108,6 @@ bool mounted_here(const std::vector<Mount>& mounts, const DiskNode& node) {
     return false;
 }
 
-const BlockDevice* find_device(const std::vector<BlockDevice>& devices, dev_t dev) {
-    for (const BlockDevice& d : devices)
-        if (d.dev == dev) return &d;
-    return nullptr;
-}
-
 // Whether the exclusive open of a name says nothing: fd's own device, which
 // rootsort opened exclusively itself, and the disks under it, which that
 // open claims.
@@ -121,8 +115,8 @@ bool claimed_by_us(const std::vector<BlockDevice>& devices, const DiskNode& own,
                    const DiskNode& name) {
     if (!own.block || !name.block) return false;
     if (name == own) return true;
-    for (const BlockDevice* o = find_device(devices, own.dev); o != nullptr && o->partition;
-         o = find_device(devices, o->parent))
+    for (const BlockDevice* o = find_block_device(devices, own.dev); o != nullptr && o->partition;
+         o = find_block_device(devices, o->parent))
         if (o->parent == name.dev) return true;
     return false;
 }
@@ -152,7 +146,7 @@ bool is_mounted(int fd, uint64_t first, uint64_t end, std::vector<int>& held,
     for (const bool partitions : {false, true}) {
         for (const DiskName& name : names) {
             if (!name.node.block || claimed_by_us(devices, bytes.node, name.node)) continue;
-            const BlockDevice* device = find_device(devices, name.node.dev);
+            const BlockDevice* device = find_block_device(devices, name.node.dev);
             if (device == nullptr) return true;
             if (device->partition != partitions) continue;
             if (partitions && std::find(exclusive.begin(), exclusive.end(), device->parent) !=

@@ -203,12 +203,6 @@ bool read_partitions(const std::string& disk_dir, const BlockDevice& disk,
     return ok;
 }
 
-const BlockDevice* find_device(const std::vector<BlockDevice>& devices, dev_t dev) {
-    for (const BlockDevice& d : devices)
-        if (d.dev == dev) return &d;
-    return nullptr;
-}
-
 // The part [first, end) of a window [w_first, w_end) as bytes of the window,
 // false when they do not overlap.
 bool within(uint64_t first, uint64_t end, uint64_t w_first, uint64_t w_end, DiskName& part) {
@@ -253,6 +247,12 @@ DiskBehind disk_behind(const std::string& path) {
     behind.path = node.substr(0, node.rfind('/') + 1) + parent;
     behind.volume_start = start;
     return behind;
+}
+
+const BlockDevice* find_block_device(const std::vector<BlockDevice>& devices, dev_t dev) {
+    for (const BlockDevice& d : devices)
+        if (d.dev == dev) return &d;
+    return nullptr;
 }
 
 DiskNode disk_node_of(const struct stat& st) {
@@ -323,7 +323,7 @@ bool disk_names(const std::vector<BlockDevice>& devices, const DiskName& start,
         if (std::none_of(names.begin(), names.end(),
                          [&](const DiskName& n) { return n.node == name.node; }))
             names.push_back(name);
-        const BlockDevice* self = name.node.block ? find_device(devices, name.node.dev) : nullptr;
+        const BlockDevice* self = name.node.block ? find_block_device(devices, name.node.dev) : nullptr;
         if (down && self != nullptr && self->partition) {
             const uint64_t end = std::min(name.end, self->size);
             if (name.first < end)
@@ -367,7 +367,7 @@ constexpr int name_open_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 int open_name(const HostTree& tree, const std::vector<BlockDevice>& devices, const DiskNode& node) {
     std::vector<std::string> paths;
     if (node.block) {
-        if (const BlockDevice* d = find_device(devices, node.dev)) {
+        if (const BlockDevice* d = find_block_device(devices, node.dev)) {
             const std::string path = device_node(tree, *d);
             if (path.empty()) return -1;
             paths.push_back(path);

@@ -67,6 +67,9 @@ struct HostTree {
 // disks are; errno says why.
 bool read_block_devices(const HostTree& tree, std::vector<BlockDevice>& devices);
 
+// The device of that number among them, or null.
+const BlockDevice* find_block_device(const std::vector<BlockDevice>& devices, dev_t dev);
+
 // A name of a disk and the bytes of it that matter, [first, end) of that
 // node's own bytes.
 struct DiskName {
