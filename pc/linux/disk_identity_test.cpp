@@ -80,6 +80,9 @@ class SysTree : public testing::Test {
 
 TEST_F(SysTree, ReadsDisksAndTheirPartitions) {
     disk_with_partition();
+    // A device deleted while the tree is read (a loop device detached): its
+    // entry leads nowhere, and it is no device.
+    std::filesystem::create_directory_symlink("../devices/virtual/block/loop9", tree.sys_dir + "/block/loop9");
     std::vector<BlockDevice> devices;
     ASSERT_TRUE(read_block_devices(tree, devices));
     ASSERT_EQ(devices.size(), 2u);
@@ -362,6 +365,7 @@ TEST_F(HostLoops, EveryNameOfTheDiskMeetsOnOneLock) {
         {"the image's identity (a drive path@1), then the partition device's", {true, image}, {true, part}, true},
         {"the partition device's identity, then the image's", {true, part}, {true, image}, true},
         {"the partition's identity, then its own lock and its disk's", {true, part}, {false, part}, true},
+        {"the partition device's identity, then the image file's own lock", {true, part}, {false, image}, true},
         {"the image's identity, then another image's", {true, image}, {true, other}, false},
     };
     for (const auto& c : cases) {
