@@ -8,12 +8,15 @@
 #include "pc/linux/fault.h"
 #include "pc/linux/stand_in.h"
 #include "testing/disk_fixture.h"
+#include "testing/find_tool.h"
 #include "testing/golden_screen.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -485,6 +488,77 @@ TEST_F(LoadSaveTest, SaveWaitsForTheImagesLock) {
     EXPECT_EQ(file_bytes(image)[0], 0xA5);
     EXPECT_EQ(file_bytes(image)[2047], 0xA5);
     EXPECT_EQ(file_bytes(image)[2048], before[2048]);
+}
+
+// A new image renamed over the old one's path after the save began to read
+// the range for its check: the writes go to the file that was checked, and
+// the new image stays as it came.
+TEST_F(LoadSaveTest, ImageRenamedOverDuringTheSaveIsNotWritten) {
+    const std::string image = images.make_image("a.img", 200);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 40000;
+    load_sectors();
+    for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x3C);
+    const std::string checked = images.path_of("checked.img");
+    std::filesystem::create_hard_link(image, checked);
+    const std::string fresh = images.make_image("new.img", 200, 5000);
+    const std::vector<uint8_t> fresh_bytes = file_bytes(fresh);
+    bool renamed = false;
+    on_transfer = [&](const SectorTransfer& t) {
+        if (t.write || renamed) return;
+        std::filesystem::rename(fresh, image);
+        renamed = true;
+    };
+    save_sectors();
+    ASSERT_TRUE(renamed);
+    EXPECT_TRUE(watcher.screens_at_keys.empty()) << "no error box";
+    EXPECT_EQ(file_bytes(image), fresh_bytes) << "the image the save did not check";
+    const std::vector<uint8_t> saved = file_bytes(checked);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 40000),
+              std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + 40000));
+}
+
+// A loop device over an image as the drive, and another program's change
+// made through the image file between load and save. The device kept open
+// by a third program keeps its own pages, which still hold the old bytes;
+// yet the save's check sees the change.
+TEST_F(LoadSaveTest, ChangeThroughTheImageBehindALoopDeviceIsSeen) {
+    const std::string losetup = find_tool("losetup");
+    if (geteuid() != 0 || losetup.empty()) GTEST_SKIP() << "needs root and losetup";
+    const std::string image = images.make_image("a.img", 200);
+    std::string loop;
+    if (FILE* p = popen((losetup + " -f --show " + image + " 2>/dev/null").c_str(), "r")) {
+        char line[256];
+        if (fgets(line, sizeof line, p) != nullptr) loop = line;
+        pclose(p);
+    }
+    while (!loop.empty() && loop.back() == '\n') loop.pop_back();
+    if (loop.empty()) GTEST_SKIP() << "no loop device free here";
+    struct Detach {
+        std::string command;
+        ~Detach() { EXPECT_EQ(std::system(command.c_str()), 0); }
+    } detach{losetup + " -d " + loop};
+    struct Holder {
+        int fd;
+        ~Holder() { if (fd >= 0) close(fd); }
+    } holder{open(loop.c_str(), O_RDONLY | O_CLOEXEC)};
+    ASSERT_GE(holder.fd, 0);
+    set_drive(0, loop);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 40000;
+    load_sectors();
+    ASSERT_EQ(ed.data_len, 40000);
+    ed.edit_buf[9] = 0x99;
+    const uint8_t other[3] = {'x', 'y', 'z'};
+    write_at(image, 30 * 512 + 7, other, 3);
+    const std::vector<uint8_t> theirs = file_bytes(image);
+    keys({' '});
+    save_sectors();
+    EXPECT_TRUE(error_shown("The disk changed since it was loaded"));
+    EXPECT_EQ(file_bytes(image), theirs) << "nothing written";
 }
 
 // Above 65535 the packet form carries the whole sector number; the classic

@@ -14,7 +14,6 @@
 #include "pc/linux/disk_image.h"
 
 #include "pc/crit_hook.h"
-#include "pc/linux/drive_map.h"
 #include "pc/drive_value.h"
 #include "pc/linux/fault.h"
 #include "pc/linux/image_cache.h"
@@ -95,15 +94,22 @@ Attempt place_volume(DriveImage& d, int fd, uint64_t file_sectors) {
     return {};
 }
 
-// The transfer over file, open as fd.
-Attempt attempt_on(DriveImage& d, ImageFile& file, int fd, int drive, DiskArea area,
-                   DiskDirection direction, uint64_t first_sector, uint64_t count,
-                   uint8_t* buffer) {
-    const bool reading = direction == DiskDirection::read;
+// What one call asks for: count sectors from first_sector of the area.
+struct Request {
+    DiskArea area;
+    DiskDirection direction;
+    uint64_t first_sector;
+    uint64_t count;
+    uint8_t* buffer;
+};
+
+// The request over file, one of d's, open.
+Attempt attempt_on(DriveImage& d, ImageFile& file, const Request& r) {
+    const bool reading = r.direction == DiskDirection::read;
     // The size is taken once after the open: an image may have shrunk or
     // grown since the last disk reset.
     if (file.size < 0) {
-        const off_t end = lseek(fd, 0, SEEK_END);
+        const off_t end = lseek(file.fd, 0, SEEK_END);
         if (end < 0) return {errno, reading ? CRIT_READ_FAULT : CRIT_WRITE_FAULT};
         file.size = end;
     }
@@ -114,69 +120,36 @@ Attempt attempt_on(DriveImage& d, ImageFile& file, int fd, int drive, DiskArea a
     // a new partition table, and the commands after it, still find the volume
     // where the old one put it. An empty image places nothing yet.
     if (!d.placed && file_sectors > 0) {
-        const Attempt placed = place_volume(d, fd, file_sectors);
+        const Attempt placed = place_volume(d, file.fd, file_sectors);
         if (placed.error != 0) return placed;
     }
     uint64_t base = 0;
     uint64_t sectors = file_sectors;
-    if (area == DiskArea::volume) {
+    if (r.area == DiskArea::volume) {
         if (!d.placed || !d.has_volume || d.volume_first >= file_sectors) return at_once(ENXIO);
         base = d.volume_first;
         sectors = std::min(d.volume_count, file_sectors - d.volume_first);
     }
-    if (first_sector > sectors || count > sectors - first_sector) return at_once(ENXIO);
-    if (count == 0) return {};
-    if (!reading) image_file_written(file, drive);
-    return move_bytes(fd, direction, buffer, count * sector_bytes,
-                      (base + first_sector) * sector_bytes);
+    if (r.first_sector > sectors || r.count > sectors - r.first_sector) return at_once(ENXIO);
+    if (r.count == 0) return {};
+    if (!reading) image_file_written(file, d.drive);
+    return move_bytes(file.fd, r.direction, r.buffer, r.count * sector_bytes,
+                      (base + r.first_sector) * sector_bytes);
 }
 
-// The record of drive, made now from the drive table when it has none yet.
-// Null with the error when the drive has no disk to transfer at all.
-DriveImage* drive_image(int drive, int& error) {
-    DriveImage* known = image_cache_find(drive);
-    // Within a command the drive's open file is all it takes.
-    if (known != nullptr && (known->volume.fd >= 0 || known->disk.fd >= 0)) return known;
-    const DriveMap map = drive_map(drive);
-    // The same entry of the drive table: the volume stays where it was found.
-    // One that names another disk now makes a drive of its own.
-    if (known != nullptr) {
-        const bool same = (map.kind == DriveKind::image || map.kind == DriveKind::missing) &&
-                          map.path == known->volume.path && map.partition == known->partition;
-        if (same) return known;
-        image_cache_forget(drive);
-    }
-    if (map.kind == DriveKind::none || map.kind == DriveKind::directory) {
-        error = map.kind == DriveKind::none ? ENODEV : ENOTBLK;
-        return nullptr;
-    }
-    DriveImage d;
-    d.partition = map.partition;
-    d.volume.path = map.path;
-    // The disk behind a partition of an image is the image itself; that of a
-    // partition device its parent disk.
-    if (map.partition == 0) {
-        std::string behind = disk_behind(map.path).path;
-        if (behind != map.path) d.disk.path = std::move(behind);
-    }
-    return &image_cache_add(drive, std::move(d));
-}
-
-Attempt attempt(int drive, DiskArea area, DiskDirection direction, uint64_t first_sector,
-                uint64_t count, uint8_t* buffer) {
+Attempt attempt(int drive, const Request& r) {
     int error = 0;
-    DriveImage* d = drive_image(drive, error);
+    DriveImage* d = image_cache_drive(drive, error);
     if (d == nullptr) return at_once(error);
-    ImageFile& file = area == DiskArea::disk && !d->disk.path.empty() ? d->disk : d->volume;
-    const int fd = image_file_open(file, direction == DiskDirection::write, error);
-    if (fd < 0) {
+    ImageFile& file = image_file_of(*d, r.area);
+    if (image_file_open(*d, file, r.direction == DiskDirection::write, error) < 0) {
         // Nothing is known of the drive yet: a Retry reads the table again,
         // as the user may have put the disk in meanwhile.
         if (!d->placed) image_cache_forget(drive);
-        return open_failure(error, direction);
+        return open_failure(error, r.direction);
     }
-    const Attempt a = attempt_on(*d, file, fd, drive, area, direction, first_sector, count, buffer);
-    if (a.error != 0) image_file_drop(file);
+    const Attempt a = attempt_on(*d, file, r);
+    if (a.error != 0) image_file_drop(*d, file);
     return a;
 }
 
@@ -203,8 +176,9 @@ std::string real_path(const std::string& path) {
 DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
                           uint64_t first_sector, uint64_t count, uint8_t* buffer) {
     const int saved_errno = errno;
+    const Request request{area, direction, first_sector, count, buffer};
     for (;;) {
-        const Attempt a = attempt(drive, area, direction, first_sector, count, buffer);
+        const Attempt a = attempt(drive, request);
         if (a.error == 0) {
             errno = saved_errno;
             return {};
