@@ -14,6 +14,7 @@
 #include "pc/linux/disk_image.h"
 
 #include "pc/crit_hook.h"
+#include "pc/linux/drive_map.h"
 #include "pc/drive_value.h"
 #include "pc/linux/fault.h"
 #include "pc/linux/image_cache.h"
@@ -137,9 +138,40 @@ Attempt attempt_on(DriveImage& d, ImageFile& file, const Request& r) {
                       (base + r.first_sector) * sector_bytes);
 }
 
+// The record of drive, made now from the drive table when it has none yet.
+// Null with the error when the drive has no disk to transfer at all.
+DriveImage* drive_image(int drive, int& error) {
+    DriveImage* known = image_cache_find(drive);
+    // Within a command the drive's open file is all it takes.
+    if (known != nullptr && (known->volume.fd >= 0 || known->disk.fd >= 0)) return known;
+    const DriveMap map = drive_map(drive);
+    // The same entry of the drive table: the volume stays where it was found.
+    // One that names another disk now makes a drive of its own.
+    if (known != nullptr) {
+        const bool same = (map.kind == DriveKind::image || map.kind == DriveKind::missing) &&
+                          map.path == known->volume.path && map.partition == known->partition;
+        if (same) return known;
+        image_cache_forget(drive);
+    }
+    if (map.kind == DriveKind::none || map.kind == DriveKind::directory) {
+        error = map.kind == DriveKind::none ? ENODEV : ENOTBLK;
+        return nullptr;
+    }
+    DriveImage d;
+    d.partition = map.partition;
+    d.volume.path = map.path;
+    // The disk behind a partition of an image is the image itself; that of a
+    // partition device its parent disk.
+    if (map.partition == 0) {
+        std::string behind = disk_behind(map.path).path;
+        if (behind != map.path) d.disk.path = std::move(behind);
+    }
+    return &image_cache_add(drive, std::move(d));
+}
+
 Attempt attempt(int drive, const Request& r) {
     int error = 0;
-    DriveImage* d = image_cache_drive(drive, error);
+    DriveImage* d = drive_image(drive, error);
     if (d == nullptr) return at_once(error);
     ImageFile& file = image_file_of(*d, r.area);
     if (image_file_open(*d, file, r.direction == DiskDirection::write, error) < 0) {
@@ -194,6 +226,10 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
 
 uint16_t disk_write_crit(int error) {
     return write_protected(error) ? CRIT_WRITE_PROTECT : CRIT_WRITE_FAULT;
+}
+
+ImageFile& image_file_of(DriveImage& d, DiskArea area) {
+    return area == DiskArea::disk && !d.disk.path.empty() ? d.disk : d.volume;
 }
 
 bool sysfs_partition(const std::string& entry, std::string& parent_name, uint64_t& start) {

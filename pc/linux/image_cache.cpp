@@ -6,12 +6,10 @@
 // one its reads and writes go through, so closing it at the reset lets it go.
 #include "pc/linux/image_cache.h"
 
-#include "pc/linux/drive_map.h"
 #include "pc/linux/fault.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -25,6 +23,7 @@ std::optional<DriveImage> drives[drive_count];
 // The drives a save has locked until the next reset; kept apart from the
 // records, which a drive not yet placed may lose and make anew meanwhile.
 bool locking[drive_count];
+OtherNamesLock lock_other_names = nullptr;
 
 struct Held {
     int fd;
@@ -95,28 +94,6 @@ void lock_wait(int fd) {
     }
 }
 
-// The names of the disk beyond the one fd is open on, locked after it: the
-// parent disk of a partition device. The descriptors opened for it go into
-// opened. False when a name that must be locked cannot be.
-bool lock_other_names(int fd, std::vector<int>& opened) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
-    if (!S_ISBLK(st.st_mode)) return true;
-    char node[PATH_MAX];
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = readlink(self.c_str(), node, sizeof node - 1);
-    if (n <= 0) return false;
-    node[n] = '\0';
-    const DiskBehind behind = disk_behind(node);
-    if (behind.path == node) return true;
-    int error = 0;
-    const int parent = open_image(behind.path, false, error);
-    if (parent < 0) return false;
-    lock_wait(parent);
-    opened.push_back(parent);
-    return true;
-}
-
 // A block device keeps pages of its own, apart from those of the image file
 // behind a loop device: dropped, so what the save reads comes from the disk
 // as it is now, whichever name another program wrote it through.
@@ -130,7 +107,7 @@ void drop_cached_pages(int fd) {
 bool take_lock(DriveImage& d, int fd, int& error) {
     lock_wait(fd);
     std::vector<int> opened;
-    const bool all = lock_other_names(fd, opened);
+    const bool all = lock_other_names == nullptr || lock_other_names(fd, opened);
     for (int other : opened) held.push_back({other});
     if (!all) {
         error = errno != 0 ? errno : EIO;
@@ -147,39 +124,10 @@ DriveImage* image_cache_find(int drive) {
     return &*drives[drive];
 }
 
-DriveImage* image_cache_drive(int drive, int& error) {
-    DriveImage* known = image_cache_find(drive);
-    // Within a command the drive's open file is all it takes.
-    if (known != nullptr && (known->volume.fd >= 0 || known->disk.fd >= 0)) return known;
-    const DriveMap map = drive_map(drive);
-    // The same entry of the drive table: the volume stays where it was found.
-    // One that names another disk now makes a drive of its own.
-    if (known != nullptr) {
-        const bool same = (map.kind == DriveKind::image || map.kind == DriveKind::missing) &&
-                          map.path == known->volume.path && map.partition == known->partition;
-        if (same) return known;
-        image_cache_forget(drive);
-    }
-    if (map.kind == DriveKind::none || map.kind == DriveKind::directory) {
-        error = map.kind == DriveKind::none ? ENODEV : ENOTBLK;
-        return nullptr;
-    }
-    if (drive < 0 || drive >= drive_count) {
-        error = ENODEV;
-        return nullptr;
-    }
-    DriveImage d;
-    d.drive = drive;
-    d.partition = map.partition;
-    d.volume.path = map.path;
-    // The disk behind a partition of an image is the image itself; that of a
-    // partition device its parent disk.
-    if (map.partition == 0) {
-        std::string behind = disk_behind(map.path).path;
-        if (behind != map.path) d.disk.path = std::move(behind);
-    }
-    drives[drive] = std::move(d);
-    return &*drives[drive];
+DriveImage& image_cache_add(int drive, DriveImage image) {
+    image.drive = drive;
+    drives[drive] = std::move(image);
+    return *drives[drive];
 }
 
 void image_cache_forget(int drive) {
@@ -188,10 +136,6 @@ void image_cache_forget(int drive) {
     release(d->volume);
     release(d->disk);
     drives[drive].reset();
-}
-
-ImageFile& image_file_of(DriveImage& d, DiskArea area) {
-    return area == DiskArea::disk && !d.disk.path.empty() ? d.disk : d.volume;
 }
 
 int image_file_open(DriveImage& d, ImageFile& file, bool writable, int& error) {
@@ -239,9 +183,10 @@ void image_file_drop(DriveImage& d, ImageFile& file) {
     if (!locking[d.drive]) release(file);
 }
 
-void image_cache_lock(int drive) {
+void image_cache_lock(int drive, OtherNamesLock other_names) {
     if (drive < 0 || drive >= drive_count) return;
     locking[drive] = true;
+    lock_other_names = other_names;
     DriveImage* d = image_cache_find(drive);
     if (d == nullptr || d->locked || d->volume.fd < 0) return;
     int error = 0;

@@ -17,8 +17,6 @@
 // and every transfer of the save, and a failed transfer no longer drops a
 // file, so that what the save checked and what it writes are one open file.
 #pragma once
-#include "pc/linux/disk_image.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,17 +49,12 @@ struct DriveImage {
 
 // The record of drive (0 = A: to 25 = Z:), or nullptr before its first transfer.
 DriveImage* image_cache_find(int drive);
-// The record of drive, made now from the drive table when it has none yet, or
-// made anew when the table names another disk than the record. Null with
-// error set when the drive has no disk to transfer at all.
-DriveImage* image_cache_drive(int drive, int& error);
+// Records what a drive without a record holds.
+DriveImage& image_cache_add(int drive, DriveImage image);
 // Forgets the record of drive and closes its files (a written one stays open
 // for the reset to sync), so that the next transfer reads the drive table
 // afresh: for a drive whose volume could not be placed yet.
 void image_cache_forget(int drive);
-
-// The file of d that a transfer to area goes through.
-ImageFile& image_file_of(DriveImage& d, DiskArea area);
 
 // The descriptor of file (one of d's), open for reading, or for reading and
 // writing when writable is set; opened now (one FaultOp::open check) when it
@@ -84,9 +77,15 @@ void image_file_written(const ImageFile& file, int drive);
 // dropped: a Retry goes through the same open file.
 void image_file_drop(DriveImage& d, ImageFile& file);
 
+// Locks the disk's names beyond the one fd is open on, after fd's own lock,
+// waiting for each; the descriptors it opens go into opened and are closed
+// by the reset. False when a name that must be locked cannot be.
+using OtherNamesLock = bool (*)(int fd, std::vector<int>& opened);
+
 // From now until the reset, transfers to drive are a save's (see above); the
-// lock is taken now when the drive's volume is open, else at its open.
-void image_cache_lock(int drive);
+// lock is taken now when the drive's volume is open, else at its open, and
+// other_names (when not null) then locks the rest of the disk.
+void image_cache_lock(int drive, OtherNamesLock other_names);
 
 struct WrittenImage {
     int fd;
