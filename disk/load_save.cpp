@@ -75,6 +75,10 @@ void chunk_set(int32_t chunk, bool known, ByteHashValue value) {
     expected_hash[chunk] = value;
 }
 
+void forget_chunks(int32_t first, int32_t last) {
+    for (int32_t chunk = first; chunk < last; chunk++) chunk_set(chunk, false, 0);
+}
+
 int32_t chunks_of(int32_t length) { return (length + check_chunk - 1) / check_chunk; }
 
 // The bytes of a range as they come, in order from a chunk's start on, hashed
@@ -218,7 +222,8 @@ int32_t load_range(uint8_t* transfer, ChunkRun& run) {
 // Reads the chunks [first, last) of the loaded range as the disk holds them
 // now, in pieces as large as the scratch buffer allows (else through
 // transfer, save_chunk bytes), and hands them to a run of use. False when a
-// read fails: the chunks from that one on are then no longer known.
+// read fails; a reading back (store) then leaves the chunks from that one on
+// unknown.
 bool read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer, bool& changed) {
     const int32_t length = ed.loaded_len;
     const int32_t from = first * check_chunk;
@@ -237,8 +242,7 @@ bool read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer, b
         // The range's last bytes end inside a sector: it is read on its own.
         if (bytes >= sector_size) bytes &= ~(sector_size - 1);
         if (move_at(false, sectors_holding(bytes), ed.loaded_start, offset, piece) != 0) {
-            for (int32_t chunk = offset / check_chunk; chunk < last; chunk++) chunk_set(chunk, false, 0);
-            changed = true;
+            if (use == ChunkUse::store) forget_chunks(offset / check_chunk, last);
             return false;
         }
         chunk_add(run, piece, bytes);
@@ -428,8 +432,6 @@ void save_sectors() {
     }
     disk_lock(ed.disk_drive);
     const bool loaded_range = saving_loaded_range();
-    int32_t first = 0, last = 0;
-    chunks_reached(first, last);
     if (loaded_range) {
         bool changed = false;
         if (!read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer, changed))
@@ -438,11 +440,16 @@ void save_sectors() {
     }
     if (!disk_writes_fit(ed.disk_drive, ed.start_sector, sectors_holding(ed.data_len)))
         return save_ends("Error writing disk", copied);
+    int32_t first = 0, last = 0;
+    if (!loaded_range) chunks_reached(first, last);
     // Another range that reaches into the loaded one: the chunks it reaches
     // are checked now, so that what they hold afterwards can be read back
     // as the program's own bytes. One another program changed stays unknown.
+    // A chunk that cannot be read now may hold such a change too.
     bool changed = false;
-    if (!loaded_range && first < last) read_chunks(first, last, ChunkUse::compare, transfer, changed);
+    if (!loaded_range && first < last &&
+        !read_chunks(first, last, ChunkUse::compare, transfer, changed))
+        forget_chunks(first, last);
     // A signal to end the program waits until the writes and their sync are
     // done; the checks above have written nothing.
     signals_hold();

@@ -543,6 +543,33 @@ TEST_F(LoadSaveTest, CheckSurvivesEverySaveBefore) {
     }
 }
 
+// A save whose check cannot read the disk writes nothing; that says nothing
+// of another program, so the next save, the disk readable again, is made.
+TEST_F(LoadSaveTest, FailedCheckReadLeavesTheNextSaveItsCheck) {
+    crit_error_install();
+    const std::string image = images.make_image("a.img", 1200);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 300000;
+    load_sectors();
+    ASSERT_EQ(ed.data_len, 300000);
+    for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x81);
+    const std::vector<uint8_t> before = file_bytes(image);
+    fault_inject(FaultOp::read, EIO, 1, 1);
+    keys({'a', ' '});
+    save_sectors();
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    EXPECT_EQ(file_bytes(image), before) << "nothing written";
+    fault_reset();
+    watcher.screens_at_keys.clear();
+    save_sectors();
+    EXPECT_TRUE(watcher.screens_at_keys.empty()) << "no error box";
+    const std::vector<uint8_t> saved = file_bytes(image);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 300000, ed.edit_buf));
+    EXPECT_TRUE(dev.keys.empty());
+}
+
 // Under a file-size limit a save whose writes would reach past it writes
 // nothing and says so; one that ends at the limit is made.
 TEST_F(LoadSaveTest, FileSizeLimitRefusesTheSaveBeforeItWrites) {
