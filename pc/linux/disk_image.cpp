@@ -176,8 +176,9 @@ Attempt attempt(int drive, const Request& r) {
     ImageFile& file = image_file_of(*d, r.area);
     if (image_file_open(*d, file, r.direction == DiskDirection::write, error) < 0) {
         // Nothing is known of the drive yet: a Retry reads the table again,
-        // as the user may have put the disk in meanwhile.
-        if (!d->placed) image_cache_forget(drive);
+        // as the user may have put the disk in meanwhile. A drive a save has
+        // locked keeps the file it locked.
+        if (!d->placed && !d->locked) image_cache_forget(drive);
         return open_failure(error, r.direction);
     }
     const Attempt a = attempt_on(*d, file, r);

@@ -27,13 +27,15 @@ bool disk_writes_fit(int16_t drive, int32_t sector, int32_t count) {
     struct rlimit limit {};
     if (count <= 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return true;
-    uint64_t first = sector < 0 ? 0 : static_cast<uint64_t>(sector);
-    uint64_t logical = sector < 0 ? static_cast<uint64_t>(count - 1) : static_cast<uint64_t>(count);
+    const uint64_t first = sector < 0 ? 0 : static_cast<uint64_t>(sector);
+    const uint64_t logical = static_cast<uint64_t>(sector < 0 ? count - 1 : count);
     bool fits = true;
     if (sector < 0) {
+        // The master boot sector is the disk's first: it reaches byte 512.
         disk_transfer(drive, DiskArea::disk, DiskDirection::write, 0, 0, nullptr);
         DriveImage* d = image_cache_find(drive);
-        if (d != nullptr) fits = within(image_file_of(*d, DiskArea::disk), sector_bytes, limit.rlim_cur);
+        if (d != nullptr)
+            fits = within(image_file_of(*d, DiskArea::disk), sector_bytes, limit.rlim_cur);
     }
     if (fits && logical > 0) {
         disk_transfer(drive, DiskArea::volume, DiskDirection::write, first, 0, nullptr);
