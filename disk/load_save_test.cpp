@@ -570,6 +570,38 @@ TEST_F(LoadSaveTest, FailedCheckReadLeavesTheNextSaveItsCheck) {
     EXPECT_TRUE(dev.keys.empty());
 }
 
+// A write that fails half-way, and the chunk it failed in cannot be read
+// back either: what the disk holds there is not known, so the next save of
+// the loaded range is refused rather than made unchecked.
+TEST_F(LoadSaveTest, ChunkThatCannotBeReadBackStopsTheNextSave) {
+    crit_error_install();
+    give_buffer(600000, 0);
+    const std::string image = images.make_image("a.img", 1200);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 600000;
+    load_sectors();
+    ASSERT_EQ(ed.data_len, 600000);
+    for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x42);
+    fault_inject(FaultOp::write, EIO, 10, 1);
+    on_transfer = [](const SectorTransfer& t) {
+        if (t.write && t.result != 0) fault_inject(FaultOp::read, EIO, 1, 1);
+    };
+    keys({'a', 'a', ' '});
+    save_sectors();
+    ASSERT_TRUE(error_shown("Error writing disk"));
+    EXPECT_TRUE(dev.keys.empty()) << "the write's question and the reading back's";
+    on_transfer = nullptr;
+    fault_reset();
+    const std::vector<uint8_t> before = file_bytes(image);
+    keys({' '});
+    save_sectors();
+    EXPECT_TRUE(error_shown("The disk changed since it was loaded"));
+    EXPECT_EQ(file_bytes(image), before) << "nothing written";
+    EXPECT_TRUE(dev.keys.empty());
+}
+
 // Under a file-size limit a save whose writes would reach past it writes
 // nothing and says so; one that ends at the limit is made.
 TEST_F(LoadSaveTest, FileSizeLimitRefusesTheSaveBeforeItWrites) {
