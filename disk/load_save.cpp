@@ -221,10 +221,12 @@ int32_t load_range(uint8_t* transfer, ChunkRun& run) {
 
 // Reads the chunks [first, last) of the loaded range as the disk holds them
 // now, in pieces as large as the scratch buffer allows (else through
-// transfer, save_chunk bytes), and hands them to a run of use. False when a
-// read fails; a reading back (store) then leaves the chunks from that one on
+// transfer, save_chunk bytes), and hands them to a run of use: whether a
+// chunk compared differs from what is expected of it, or whether a read
+// fails; a reading back (store) then leaves the chunks from that one on
 // unknown.
-bool read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer, bool& changed) {
+enum class Reading { same, changed, failed };
+Reading read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer) {
     const int32_t length = ed.loaded_len;
     const int32_t from = first * check_chunk;
     int32_t to = last * check_chunk;
@@ -243,13 +245,12 @@ bool read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer, b
         if (bytes >= sector_size) bytes &= ~(sector_size - 1);
         if (move_at(false, sectors_holding(bytes), ed.loaded_start, offset, piece) != 0) {
             if (use == ChunkUse::store) forget_chunks(offset / check_chunk, last);
-            return false;
+            return Reading::failed;
         }
         chunk_add(run, piece, bytes);
         offset += bytes;
     }
-    changed = changed || run.changed;
-    return true;
+    return run.changed ? Reading::changed : Reading::same;
 }
 
 // The disk sectors [first, end) that hold bytes [from, to) of a range from
@@ -433,10 +434,10 @@ void save_sectors() {
     disk_lock(ed.disk_drive);
     const bool loaded_range = saving_loaded_range();
     if (loaded_range) {
-        bool changed = false;
-        if (!read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer, changed))
-            return save_ends("Error reading disk", copied);
-        if (changed) return save_ends("The disk changed since it was loaded", copied);
+        const Reading check = read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer);
+        if (check == Reading::failed) return save_ends("Error reading disk", copied);
+        if (check == Reading::changed)
+            return save_ends("The disk changed since it was loaded", copied);
     }
     if (!disk_writes_fit(ed.disk_drive, ed.start_sector, sectors_holding(ed.data_len)))
         return save_ends("Error writing disk", copied);
@@ -446,9 +447,7 @@ void save_sectors() {
     // are checked now, so that what they hold afterwards can be read back
     // as the program's own bytes. One another program changed stays unknown.
     // A chunk that cannot be read now may hold such a change too.
-    bool changed = false;
-    if (!loaded_range && first < last &&
-        !read_chunks(first, last, ChunkUse::compare, transfer, changed))
+    if (first < last && read_chunks(first, last, ChunkUse::compare, transfer) == Reading::failed)
         forget_chunks(first, last);
     // A signal to end the program waits until the writes and their sync are
     // done; the checks above have written nothing.
@@ -460,11 +459,10 @@ void save_sectors() {
     // read back stays unknown.
     if (loaded_range && written < ed.data_len) {
         const int32_t chunk = written / check_chunk;
-        read_chunks(chunk, chunk + 1, ChunkUse::store, transfer, changed);
-    } else if (!loaded_range) {
-        for (int32_t chunk = first; chunk < last; chunk++)
-            if (chunk_known(chunk)) read_chunks(chunk, chunk + 1, ChunkUse::store, transfer, changed);
+        read_chunks(chunk, chunk + 1, ChunkUse::store, transfer);
     }
+    for (int32_t chunk = first; chunk < last; chunk++)
+        if (chunk_known(chunk)) read_chunks(chunk, chunk + 1, ChunkUse::store, transfer);
     if (written < ed.data_len) return save_ends("Error writing disk", copied, true);
     // The disk holds the buffer now: the next save checks against that.
     if (loaded_range) copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);

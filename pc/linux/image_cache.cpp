@@ -155,7 +155,10 @@ int image_file_open(DriveImage& d, ImageFile& file, bool writable, int& error) {
     if (saving) writable = true;
     int fd = open_image(file.path, writable, error);
     // A save still reads a disk it may not write, and finds out at its write.
-    if (fd < 0 && saving && write_refused(error)) fd = open_image(file.path, writable = false, error);
+    if (fd < 0 && saving && write_refused(error)) {
+        writable = false;
+        fd = open_image(file.path, writable, error);
+    }
     if (fd < 0) return -1;
     // Open for writing now, the file open for reading alone is done with.
     release(file);
