@@ -19,16 +19,14 @@ struct EditorState {
     uint8_t cur_symbol = 32;   // the byte Space stamps
     int16_t page_rows = 25;
     uint16_t page_size = 2000;
-    // What the last load found on the disk, or the last save left there: the
-    // range, a hash of its bytes, and hashes of the buffer's first two sectors
-    // (sector -1 and logical sector 0 of a range from -1), as they came. A
-    // save that wrote over part of that range without leaving it whole (it
-    // failed, or it saved another range) clears `loaded`.
+    // The range the last load read, and hashes of the buffer's first two
+    // sectors (sector -1 and logical sector 0 of a range from -1) as the load
+    // found them or the last save of that range left them. What the disk is
+    // expected to hold of the range, chunk by chunk, the loader keeps.
     bool loaded = false;
     int8_t loaded_drive = 0;
     int32_t loaded_start = 0;
     int32_t loaded_len = 0;
-    ByteHashValue loaded_hash = 0;
     ByteHashValue loaded_first_hash = 0;
     ByteHashValue loaded_second_hash = 0;
 };

@@ -1,25 +1,31 @@
-// Loading and saving the disk range: the load moves 32 sectors a chunk, the
-// save 64. Each chunk passes through a transfer buffer local to the call,
-// since the disk services take a buffer in the program's own data and the
-// edit buffer is far memory; one far copy a chunk moves it. Where the disk
-// services can reach the edit buffer itself, the load's whole chunks go there
-// without the copy. The range need
-// not end on a sector boundary: the load reads the sector that holds its
-// last bytes on its own and copies only the range's bytes of it; the save reads
-// that sector first, lays the range's bytes over it and writes it back on its
-// own, so nothing after the range changes on the disk. Both end with a disk reset,
-// which makes the save's writes durable: the save reports success only after
-// it. The percentage shown is that of the chunk about to move, written only
-// when it changes.
+// Loading the disk range into the edit buffer and saving it back, in chunks,
+// with the progress in a small window. Each ends with a DOS disk reset.
+// The load moves 32 sectors a chunk, the save 64, straight between the disk
+// and the edit buffer where the disk services can reach it, else through a
+// transfer buffer local to the call (the disk services take a buffer in the
+// program's own data, and the edit buffer is far memory), one far copy a
+// chunk. The range need not end on a sector boundary: the load reads the
+// sector that holds its last bytes on its own and copies only the range's
+// bytes of it; the save reads that sector first, lays the range's bytes over
+// it and writes it back on its own, so nothing after the range changes on the
+// disk. Both end with a disk reset, which makes the save's writes durable:
+// the save reports success only after it. The percentage shown is that of the
+// chunk about to move, written only when it changes.
 //
-// The load keeps a hash of the bytes it read. A save to that very range reads
-// it again first, under the disk's lock where there is one, and writes nothing
-// when another program changed it meanwhile; after a save of it the hash is
-// that of what it wrote, and a save that wrote over part of it without
-// leaving it whole (it failed, or it saved another range) drops the check
-// for the next one, whose disk then holds the program's own bytes. On a disk without partitions a range from -1 holds sector 0
-// twice, as sector -1 and as logical sector 0: the save writes the copy that
-// was edited to both, and nothing at all when both were edited, differently.
+// What the disk holds of the loaded range is kept as a hash per check chunk
+// of 512 sectors: what the load read, replaced by what each save wrote
+// there. A save to that very range reads it again first, under the disk's
+// lock where there is one, and writes nothing when any chunk differs from
+// what is expected of it. A save that writes over part of it otherwise (a
+// save of another range, one that failed half-way) first checks the chunks
+// it reaches into, and afterwards, still under the lock, reads them back as
+// they now stand; a chunk that another program changed, or that cannot be
+// read back, is no longer known, and the next save to the loaded range is
+// refused as one to a disk that changed. The table stays small enough for
+// the DOS data segment, whatever the range. On a disk without partitions a
+// range from -1 holds sector 0 twice, as sector -1 and as logical sector 0:
+// the save writes the copy that was edited to both, and nothing at all when
+// both were edited, differently.
 #include "disk/load_save.h"
 
 #include "core/editor_state.h"
@@ -27,8 +33,10 @@
 #include "disk/error_box.h"
 #include "disk/sector_access.h"
 #include "pc/byte_hash.h"
+#include "pc/disk_write_limit.h"
 #include "pc/dos_disk_reset.h"
 #include "pc/far_memory.h"
+#include "pc/scratch_buffer.h"
 #include "pc/signal_hold.h"
 #include "pc/shared_disk.h"
 #include "ui/console.h"
@@ -44,6 +52,74 @@ namespace {
 constexpr int32_t load_chunk = 16384; // 32 sectors
 constexpr int32_t save_chunk = 32768; // 64 sectors
 constexpr int32_t sector_size = 512;
+// The check chunk: a whole number of load and save chunks, so that no load
+// or save transfer spans two of them. The edit buffer holds at most
+// 64,000,000 bytes, which makes 245 of them.
+constexpr int32_t check_chunk = 262144; // 512 sectors
+constexpr int32_t check_chunks = (64000000 + check_chunk - 1) / check_chunk;
+
+// What the disk is expected to hold of the loaded range (ed.loaded_*), chunk
+// by chunk: a hash, and whether it is known at all.
+ByteHashValue expected_hash[check_chunks];
+uint8_t expected_known[(check_chunks + 7) / 8];
+
+bool chunk_known(int32_t chunk) {
+    return chunk < check_chunks && (expected_known[chunk / 8] >> (chunk % 8) & 1) != 0;
+}
+
+void chunk_set(int32_t chunk, bool known, ByteHashValue value) {
+    if (chunk >= check_chunks) return;
+    const auto bit = static_cast<uint8_t>(1u << (chunk % 8));
+    expected_known[chunk / 8] = static_cast<uint8_t>(known ? expected_known[chunk / 8] | bit
+                                                           : expected_known[chunk / 8] & ~bit);
+    expected_hash[chunk] = value;
+}
+
+void forget_chunks(int32_t first, int32_t last) {
+    for (int32_t chunk = first; chunk < last; chunk++) chunk_set(chunk, false, 0);
+}
+
+int32_t chunks_of(int32_t length) { return (length + check_chunk - 1) / check_chunk; }
+
+// The bytes of a range as they come, in order from a chunk's start on, hashed
+// chunk by chunk. Each chunk completed is stored as expected (store), or
+// compared with what is expected of it (compare): then a chunk that differs,
+// or was not known, counts as changed and stays unknown.
+enum class ChunkUse { store, compare };
+struct ChunkRun {
+    ChunkUse use;
+    int32_t offset; // of the next byte in the range
+    int32_t end;    // the range's length
+    ByteHash hash;
+    bool changed = false;
+};
+
+ChunkRun chunk_run(ChunkUse use, int32_t from, int32_t end) { return {use, from, end, {}, false}; }
+
+void chunk_done(ChunkRun& run) {
+    const int32_t chunk = (run.offset - 1) / check_chunk;
+    const ByteHashValue value = hash_value(run.hash);
+    run.hash = ByteHash{};
+    if (run.use == ChunkUse::store) {
+        chunk_set(chunk, true, value);
+    } else if (!chunk_known(chunk) || expected_hash[chunk] != value) {
+        run.changed = true;
+        chunk_set(chunk, false, 0);
+    }
+}
+
+void chunk_add(ChunkRun& run, const uint8_t* p, int32_t count) {
+    while (count > 0) {
+        const int32_t chunk_end = (run.offset / check_chunk + 1) * check_chunk;
+        const int32_t stop = chunk_end < run.end ? chunk_end : run.end;
+        const int32_t piece = stop - run.offset < count ? stop - run.offset : count;
+        hash_add(run.hash, p, piece);
+        p += piece;
+        count -= piece;
+        run.offset += piece;
+        if (run.offset == stop) chunk_done(run);
+    }
+}
 
 void open_window(const char* title, const char* done_label) {
     win_open(20, 8, 40, 7, 0x47, 1, title);
@@ -71,10 +147,11 @@ void show_progress(int32_t offset, int16_t& last_shown, int16_t column) {
     con_show();
 }
 
-// Moves count sectors between buffer and the sectors that hold the range's
-// bytes from offset on. A sector number past 32 bits names no sector.
-int16_t move_at(bool write, int16_t count, int32_t offset, uint8_t* buffer) {
-    const int64_t sector = int64_t{ed.start_sector} + offset / sector_size;
+// Moves count sectors between buffer and the sectors that hold the bytes
+// from offset on of the range from start. A sector number past 32 bits
+// names no sector.
+int16_t move_at(bool write, int16_t count, int32_t start, int32_t offset, uint8_t* buffer) {
+    const int64_t sector = int64_t{start} + offset / sector_size;
     if (sector > INT32_MAX) {
         errno = EINVAL;
         return -1;
@@ -105,47 +182,21 @@ void load_failed(int32_t loaded) {
     errno = 0;
 }
 
-// Whether the save's sectors meet those the buffer was loaded from (sector -1
-// counted as the one before logical sector 0).
-bool touches_loaded_range() {
-    if (!ed.loaded || ed.loaded_drive != ed.disk_drive) return false;
-    const int64_t first = ed.start_sector, loaded_first = ed.loaded_start;
-    const int64_t end = first + (ed.data_len + sector_size - 1) / sector_size;
-    const int64_t loaded_end = loaded_first + (ed.loaded_len + sector_size - 1) / sector_size;
-    return first < loaded_end && loaded_first < end;
-}
-
-// A save that has written to the loaded range, or part of it, without
-// leaving there what the next save can check against (it failed on the
-// way, or it saved another range over it): the disk holds our own bytes,
-// and the next save writes the buffer without asking what it held.
-void forget_loaded_range() {
-    if (touches_loaded_range()) ed.loaded = false;
-}
-
-void save_failed() {
-    dos_disk_reset();
-    signals_release();
-    forget_loaded_range();
-    error_box("Error writing disk");
-    win_close();
-}
-
-// Reads the range as the load does, adding its bytes to hash: into the edit
-// buffer when keep is set, else only to be hashed. Returns the bytes read
-// before a failed read, or data_len.
-int32_t read_range(uint8_t* transfer, bool keep, ByteHash& hash) {
+// Reads the range into the edit buffer as a load does, storing what it
+// found chunk by chunk. Returns the bytes read before a failed read, or
+// data_len.
+int32_t load_range(uint8_t* transfer, ChunkRun& run) {
     const int32_t full_end = ed.data_len & ~(load_chunk - 1);
     int16_t last_shown = 1;
     for (int32_t offset = 0; offset < full_end; offset += load_chunk) {
-        if (keep) show_progress(offset, last_shown, 10);
+        show_progress(offset, last_shown, 10);
         // A whole chunk is all range: where the disk services can reach the
         // edit buffer it goes there straight, without the copy.
-        uint8_t* direct = keep ? far_near_view(ed.edit_buf + offset, load_chunk) : nullptr;
+        uint8_t* direct = far_near_view(ed.edit_buf + offset, load_chunk);
         uint8_t* into = direct != nullptr ? direct : transfer;
-        if (move_at(false, 32, offset, into) != 0) return offset;
-        hash_add(hash, into, load_chunk);
-        if (keep && direct == nullptr) far_copy(ed.edit_buf + offset, transfer, load_chunk);
+        if (move_at(false, 32, ed.start_sector, offset, into) != 0) return offset;
+        chunk_add(run, into, load_chunk);
+        if (direct == nullptr) far_copy(ed.edit_buf + offset, transfer, load_chunk);
     }
     // The tail's whole sectors, then the sector that holds the range's last
     // bytes, each a transfer of its own: a last sector past the end of the
@@ -153,18 +204,87 @@ int32_t read_range(uint8_t* transfer, bool keep, ByteHash& hash) {
     const int32_t tail = ed.data_len & (load_chunk - 1);
     const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
     if (whole_end > full_end) {
-        if (move_at(false, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
+        if (move_at(false, sectors_holding(whole_end - full_end), ed.start_sector, full_end,
+                    transfer) != 0)
             return full_end;
-        hash_add(hash, transfer, whole_end - full_end);
-        if (keep) far_copy(ed.edit_buf + full_end, transfer, whole_end - full_end);
+        chunk_add(run, transfer, whole_end - full_end);
+        far_copy(ed.edit_buf + full_end, transfer, whole_end - full_end);
     }
     if (whole_end < ed.data_len) {
         uint8_t last_sector[sector_size];
-        if (move_at(false, 1, whole_end, last_sector) != 0) return whole_end;
-        hash_add(hash, last_sector, ed.data_len - whole_end);
-        if (keep) far_copy(ed.edit_buf + whole_end, last_sector, ed.data_len - whole_end);
+        if (move_at(false, 1, ed.start_sector, whole_end, last_sector) != 0) return whole_end;
+        chunk_add(run, last_sector, ed.data_len - whole_end);
+        far_copy(ed.edit_buf + whole_end, last_sector, ed.data_len - whole_end);
     }
     return ed.data_len;
+}
+
+// Reads the chunks [first, last) of the loaded range as the disk holds them
+// now, in pieces as large as the scratch buffer allows (else through
+// transfer, save_chunk bytes), and hands them to a run of use: whether a
+// chunk compared differs from what is expected of it, or whether a read
+// fails; a reading back (store) then leaves the chunks from that one on
+// unknown.
+enum class Reading { same, changed, failed };
+Reading read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer) {
+    const int32_t length = ed.loaded_len;
+    const int32_t from = first * check_chunk;
+    int32_t to = last * check_chunk;
+    if (to > length) to = length;
+    int32_t piece_size = 0;
+    uint8_t* piece = scratch_buffer(piece_size);
+    if (piece == nullptr || piece_size < save_chunk) {
+        piece = transfer;
+        piece_size = save_chunk;
+    }
+    ChunkRun run = chunk_run(use, from, length);
+    for (int32_t offset = from; offset < to;) {
+        const int32_t left = to - offset;
+        int32_t bytes = left < piece_size ? left : piece_size;
+        // The range's last bytes end inside a sector: it is read on its own.
+        if (bytes >= sector_size) bytes &= ~(sector_size - 1);
+        if (move_at(false, sectors_holding(bytes), ed.loaded_start, offset, piece) != 0) {
+            if (use == ChunkUse::store) forget_chunks(offset / check_chunk, last);
+            return Reading::failed;
+        }
+        chunk_add(run, piece, bytes);
+        offset += bytes;
+    }
+    return run.changed ? Reading::changed : Reading::same;
+}
+
+// The disk sectors [first, end) that hold bytes [from, to) of a range from
+// start; on a disk without partitions (aliased) sector -1 is logical sector 0.
+void sectors_of(int32_t start, int32_t from, int32_t to, bool aliased, int64_t& first,
+                int64_t& end) {
+    first = int64_t{start} + from / sector_size;
+    end = int64_t{start} + (int64_t{to} + sector_size - 1) / sector_size;
+    if (aliased && first == -1) {
+        first = 0;
+        if (end < 1) end = 1;
+    }
+}
+
+// The chunks [first, last) of the loaded range that the save's sectors
+// reach into; none (first == last) when it reaches none.
+void chunks_reached(int32_t& first, int32_t& last) {
+    first = last = 0;
+    if (!ed.loaded || ed.loaded_drive != ed.disk_drive || ed.data_len == 0) return;
+    const bool aliased = (ed.start_sector == -1 || ed.loaded_start == -1) &&
+                         volume_at_disk_start(ed.disk_drive);
+    int64_t save_first = 0, save_end = 0;
+    sectors_of(ed.start_sector, 0, ed.data_len, aliased, save_first, save_end);
+    bool any = false;
+    for (int32_t chunk = 0; chunk < chunks_of(ed.loaded_len); chunk++) {
+        const int32_t from = chunk * check_chunk;
+        const int32_t to = ed.loaded_len - from < check_chunk ? ed.loaded_len : from + check_chunk;
+        int64_t chunk_first = 0, chunk_end = 0;
+        sectors_of(ed.loaded_start, from, to, aliased, chunk_first, chunk_end);
+        if (chunk_first >= save_end || save_first >= chunk_end) continue;
+        if (!any) first = chunk;
+        any = true;
+        last = chunk + 1;
+    }
 }
 
 // The bytes of the buffer's first two sectors, as far as the data reach,
@@ -189,10 +309,11 @@ bool saving_loaded_range() {
 
 // Sector 0 of a disk without partitions, held twice by a range from -1 that
 // reaches past sector -1: the copy that was edited goes into the other one,
-// so both writes carry it. False, with the buffer as it was, when both were
-// edited and differ, or neither was and they differ (either write would
-// undo the other).
-bool one_sector_zero(uint8_t* room) {
+// so both writes carry it (copied tells whether the buffer changed). False,
+// with the buffer as it was, when both were edited and differ, or neither
+// was and they differ (either write would undo the other).
+bool one_sector_zero(uint8_t* room, bool& copied) {
+    copied = false;
     if (ed.start_sector != -1 || ed.data_len <= sector_size) return true;
     if (!volume_at_disk_start(ed.disk_drive)) return true;
     ByteHashValue first_hash = 0, second_hash = 0;
@@ -206,7 +327,60 @@ bool one_sector_zero(uint8_t* room) {
         far_copy(ed.edit_buf + sector_size, room, second);
     else
         far_copy(ed.edit_buf, copy, second);
+    copied = true;
     return true;
+}
+
+// Writes the buffer to the range, chunk by chunk, storing what it wrote as
+// expected when it is the loaded range (run). Returns data_len, or the
+// offset of the transfer that failed.
+int32_t write_range(uint8_t* transfer, ChunkRun* run) {
+    const int32_t full_end = ed.data_len & ~(save_chunk - 1);
+    int16_t last_shown = 1;
+    for (int32_t offset = 0; offset < full_end; offset += save_chunk) {
+        show_progress(offset, last_shown, 9);
+        // The disk services write a whole chunk straight from the edit
+        // buffer where they can reach it.
+        uint8_t* from = far_near_view(ed.edit_buf + offset, save_chunk);
+        if (from == nullptr) {
+            from = transfer;
+            far_copy(transfer, ed.edit_buf + offset, save_chunk);
+        }
+        if (run != nullptr) chunk_add(*run, from, save_chunk);
+        if (move_at(true, 64, ed.start_sector, offset, from) != 0) return offset;
+    }
+    // The tail's whole sectors, then the sector that holds the range's last
+    // bytes, read first so that the rest of it keeps what the disk holds: a
+    // last sector past the end of the disk loses only itself.
+    const int32_t tail = ed.data_len & (save_chunk - 1);
+    const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
+    if (whole_end > full_end) {
+        far_copy(transfer, ed.edit_buf + full_end, whole_end - full_end);
+        if (run != nullptr) chunk_add(*run, transfer, whole_end - full_end);
+        if (move_at(true, sectors_holding(whole_end - full_end), ed.start_sector, full_end,
+                    transfer) != 0)
+            return full_end;
+    }
+    if (whole_end < ed.data_len) {
+        uint8_t last_sector[sector_size];
+        if (move_at(false, 1, ed.start_sector, whole_end, last_sector) != 0) return whole_end;
+        far_copy(last_sector, ed.edit_buf + whole_end, ed.data_len - whole_end);
+        if (run != nullptr) chunk_add(*run, last_sector, ed.data_len - whole_end);
+        if (move_at(true, 1, ed.start_sector, whole_end, last_sector) != 0) return whole_end;
+    }
+    return ed.data_len;
+}
+
+// The save ends: the disk reset, which syncs the writes, then the signals
+// held since the writes began let through (held), the message if any, the
+// window closed, and the page drawn anew when the save changed the buffer.
+void save_ends(const char* message, bool redraw, bool held = false) {
+    const int synced = dos_disk_reset();
+    if (held) signals_release();
+    if (message == nullptr && synced != 0) message = "Error writing disk";
+    if (message != nullptr) error_box(message);
+    win_close();
+    if (redraw) draw_page();
 }
 
 } // namespace
@@ -222,17 +396,22 @@ void load_sectors() {
         return;
     }
     uint8_t transfer[load_chunk];
-    ByteHash hash;
-    const int32_t loaded = read_range(transfer, true, hash);
+    for (uint8_t& bits : expected_known) bits = 0;
+    ChunkRun run = chunk_run(ChunkUse::store, 0, ed.data_len);
+    const int32_t loaded = load_range(transfer, run);
     const bool whole = loaded == ed.data_len;
     if (whole) dos_disk_reset();
     else load_failed(loaded);
-    // What was loaded, even a range cut short by a failed read.
+    // What was loaded, even a range cut short by a failed read; a chunk the
+    // read stopped in holds only what came before the failure.
+    if (!whole && loaded % check_chunk != 0) {
+        run.end = loaded;
+        chunk_done(run);
+    }
     ed.loaded = true;
     ed.loaded_drive = ed.disk_drive;
     ed.loaded_start = ed.start_sector;
     ed.loaded_len = ed.data_len;
-    ed.loaded_hash = hash_value(hash);
     copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);
     if (whole) {
         win_close();
@@ -247,65 +426,45 @@ void save_sectors() {
         return;
     }
     uint8_t transfer[save_chunk];
-    if (!one_sector_zero(transfer)) {
+    bool copied = false;
+    if (!one_sector_zero(transfer, copied)) {
         refuse("Sector 0 was changed in both copies");
         return;
     }
     disk_lock(ed.disk_drive);
     const bool loaded_range = saving_loaded_range();
     if (loaded_range) {
-        ByteHash on_disk;
-        if (read_range(transfer, false, on_disk) != ed.data_len) {
-            refuse("Error reading disk");
-            return;
-        }
-        if (hash_value(on_disk) != ed.loaded_hash) {
-            refuse("The disk changed since it was loaded");
-            return;
-        }
+        const Reading check = read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer);
+        if (check == Reading::failed) return save_ends("Error reading disk", copied);
+        if (check == Reading::changed)
+            return save_ends("The disk changed since it was loaded", copied);
     }
+    if (!disk_writes_fit(ed.disk_drive, ed.start_sector, sectors_holding(ed.data_len)))
+        return save_ends("Error writing disk", copied);
+    int32_t first = 0, last = 0;
+    if (!loaded_range) chunks_reached(first, last);
+    // Another range that reaches into the loaded one: the chunks it reaches
+    // are checked now, so that what they hold afterwards can be read back
+    // as the program's own bytes. One another program changed stays unknown.
+    // A chunk that cannot be read now may hold such a change too.
+    if (first < last && read_chunks(first, last, ChunkUse::compare, transfer) == Reading::failed)
+        forget_chunks(first, last);
     // A signal to end the program waits until the writes and their sync are
     // done; the checks above have written nothing.
     signals_hold();
-    ByteHash hash;
-    const int32_t full_end = ed.data_len & ~(save_chunk - 1);
-    int16_t last_shown = 1;
-    for (int32_t offset = 0; offset < full_end; offset += save_chunk) {
-        show_progress(offset, last_shown, 9);
-        far_copy(transfer, ed.edit_buf + offset, save_chunk);
-        hash_add(hash, transfer, save_chunk);
-        if (move_at(true, 64, offset, transfer) != 0) return save_failed();
+    ChunkRun run = chunk_run(ChunkUse::store, 0, ed.data_len);
+    const int32_t written = write_range(transfer, loaded_range ? &run : nullptr);
+    // What the disk now holds where the save wrote without knowing it whole:
+    // read back under the lock, which is still held. A chunk that cannot be
+    // read back stays unknown.
+    if (loaded_range && written < ed.data_len) {
+        const int32_t chunk = written / check_chunk;
+        read_chunks(chunk, chunk + 1, ChunkUse::store, transfer);
     }
-    // The tail's whole sectors, then the sector that holds the range's last
-    // bytes, read first so that the rest of it keeps what the disk holds: a
-    // last sector past the end of the disk loses only itself.
-    const int32_t tail = ed.data_len & (save_chunk - 1);
-    const int32_t whole_end = full_end + (tail & ~(sector_size - 1));
-    if (whole_end > full_end) {
-        far_copy(transfer, ed.edit_buf + full_end, whole_end - full_end);
-        hash_add(hash, transfer, whole_end - full_end);
-        if (move_at(true, sectors_holding(whole_end - full_end), full_end, transfer) != 0)
-            return save_failed();
-    }
-    if (whole_end < ed.data_len) {
-        uint8_t last_sector[sector_size];
-        if (move_at(false, 1, whole_end, last_sector) != 0) return save_failed();
-        far_copy(last_sector, ed.edit_buf + whole_end, ed.data_len - whole_end);
-        hash_add(hash, last_sector, ed.data_len - whole_end);
-        if (move_at(true, 1, whole_end, last_sector) != 0) return save_failed();
-    }
-    // The writes are done once they are on the disk.
-    const int synced = dos_disk_reset();
-    signals_release();
-    if (synced != 0) {
-        forget_loaded_range();
-        error_box("Error writing disk");
-    } else if (loaded_range) {
-        // The disk holds the buffer now: the next save checks against that.
-        ed.loaded_hash = hash_value(hash);
-        copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);
-    } else {
-        forget_loaded_range();
-    }
-    win_close();
+    for (int32_t chunk = first; chunk < last; chunk++)
+        if (chunk_known(chunk)) read_chunks(chunk, chunk + 1, ChunkUse::store, transfer);
+    if (written < ed.data_len) return save_ends("Error writing disk", copied, true);
+    // The disk holds the buffer now: the next save checks against that.
+    if (loaded_range) copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);
+    save_ends(nullptr, copied, true);
 }

@@ -3,21 +3,28 @@
 #include "disk/load_save.h"
 
 #include "core/editor_state.h"
+#include "core/page_view.h"
 #include "disk/crit_error.h"
 #include "pc/dos_version.h"
 #include "pc/linux/fault.h"
 #include "pc/linux/stand_in.h"
 #include "testing/disk_fixture.h"
+#include "testing/find_tool.h"
 #include "testing/golden_screen.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <filesystem>
@@ -87,6 +94,8 @@ class LoadSaveTest : public DiskTest {
 struct RangeCase {
     int32_t start, length;
     std::vector<std::string> load, load_progress, save, save_progress;
+    // The save's check: the range read again in as few pieces as it can.
+    std::vector<std::string> check;
 };
 
 void PrintTo(const RangeCase& c, std::ostream* os) {
@@ -94,29 +103,33 @@ void PrintTo(const RangeCase& c, std::ostream* os) {
 }
 
 const RangeCase range_cases[] = {
-    {10, 0, {}, {}, {}, {}},
+    {10, 0, {}, {}, {}, {}, {}},
     {10, 1000, {"r 10+1", "r 11+1"}, {"  Loaded:", "  Loaded:"}, {"w 10+1", "r 11+1", "w 11+1"},
-     {"  Saved:", "  Saved:", "  Saved:"}},
-    {0, 16384, {"r 0+32"}, {"  Loaded:   0%"}, {"w 0+32"}, {"  Saved:"}},
+     {"  Saved:", "  Saved:", "  Saved:"}, {"r 10+1", "r 11+1"}},
+    {0, 16384, {"r 0+32"}, {"  Loaded:   0%"}, {"w 0+32"}, {"  Saved:"}, {"r 0+32"}},
     {0, 40000,
      {"r 0+32", "r 32+32", "r 64+14", "r 78+1"},
      {"  Loaded:   0%", "  Loaded:  40%", "  Loaded:  40%", "  Loaded:  40%"},
      {"w 0+64", "w 64+14", "r 78+1", "w 78+1"},
-     {"  Saved:   0%", "  Saved:   0%", "  Saved:   0%", "  Saved:   0%"}},
+     {"  Saved:   0%", "  Saved:   0%", "  Saved:   0%", "  Saved:   0%"},
+     {"r 0+78", "r 78+1"}},
     {-1, 32768,
      {"R bios", "r 0+31", "r 31+32"},
      {"  Loaded:   0%", "  Loaded:   0%", "  Loaded:  50%"},
      {"W bios", "w 0+63"},
-     {"  Saved:   0%", "  Saved:   0%"}},
-    {-1, 100, {"R bios"}, {"  Loaded:"}, {"R bios", "W bios"}, {"  Saved:", "  Saved:"}},
+     {"  Saved:   0%", "  Saved:   0%"},
+     {"R bios", "r 0+63"}},
+    {-1, 100, {"R bios"}, {"  Loaded:"}, {"R bios", "W bios"}, {"  Saved:", "  Saved:"},
+     {"R bios"}},
     {-1, 1000, {"R bios", "r 0+1"}, {"  Loaded:", "  Loaded:"},
-     {"W bios", "r 0+1", "w 0+1"}, {"  Saved:", "  Saved:", "  Saved:"}},
+     {"W bios", "r 0+1", "w 0+1"}, {"  Saved:", "  Saved:", "  Saved:"}, {"R bios", "r 0+1"}},
     {5, 98304 + 511,
      {"r 5+32", "r 37+32", "r 69+32", "r 101+32", "r 133+32", "r 165+32", "r 197+1"},
      {"  Loaded:   0%", "  Loaded:  16%", "  Loaded:  33%", "  Loaded:  49%", "  Loaded:  66%",
       "  Loaded:  82%", "  Loaded:  82%"},
      {"w 5+64", "w 69+64", "w 133+64", "r 197+1", "w 197+1"},
-     {"  Saved:   0%", "  Saved:  33%", "  Saved:  66%", "  Saved:  66%", "  Saved:  66%"}},
+     {"  Saved:   0%", "  Saved:  33%", "  Saved:  66%", "  Saved:  66%", "  Saved:  66%"},
+     {"r 5+192", "r 197+1"}},
 };
 
 class LoadSaveRange : public LoadSaveTest, public testing::WithParamInterface<RangeCase> {};
@@ -158,9 +171,9 @@ TEST_P(LoadSaveRange, RoundTrip) {
     transfers.clear();
     fault_reset();
     save_sectors();
-    // The save to the range just loaded first reads it again as the load
-    // did, with no percentage yet, to see that the disk still holds it.
-    std::vector<std::string> save_moves = c.load, save_progress(c.load.size(), "  Saved:");
+    // The save to the range just loaded first reads it again, with no
+    // percentage yet, to see that the disk still holds it.
+    std::vector<std::string> save_moves = c.check, save_progress(c.check.size(), "  Saved:");
     save_moves.insert(save_moves.end(), c.save.begin(), c.save.end());
     save_progress.insert(save_progress.end(), c.save_progress.begin(), c.save_progress.end());
     EXPECT_EQ(moved(), save_moves);
@@ -453,6 +466,212 @@ TEST_F(LoadSaveTest, OwnWritesOverTheLoadedRangeDoNotStopTheNextSave) {
     }
 }
 
+// Whatever save came before (part of the loaded range, another range that
+// reaches into it, one that failed half-way or at its sync), the next save
+// of the loaded range is still checked: another program's change anywhere in
+// it, also next to the bytes the save before wrote, stops it; without one,
+// the save is made. The range spans three check chunks.
+TEST_F(LoadSaveTest, CheckSurvivesEverySaveBefore) {
+    crit_error_install();
+    enum class Before { part_saved, other_range, failed_write, failed_sync };
+    struct Case {
+        Before before;
+        int32_t changed_at; // where another program writes, or -1 for nowhere
+    };
+    const Case cases[] = {
+        {Before::part_saved, 100000},   {Before::part_saved, 2000},
+        {Before::part_saved, -1},       {Before::other_range, 512000},
+        {Before::other_range, 100},     {Before::other_range, -1},
+        {Before::failed_write, 300000}, {Before::failed_write, 590000},
+        {Before::failed_write, -1},     {Before::failed_sync, 42},
+        {Before::failed_sync, -1},
+    };
+    constexpr int32_t length = 600000;
+    give_buffer(length, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.before)) + " at " +
+                     std::to_string(c.changed_at));
+        const std::string image = images.make_image("a.img", 1200);
+        set_drive(0, image);
+        ed.disk_drive = 0;
+        ed.start_sector = 0;
+        ed.data_len = length;
+        load_sectors();
+        ASSERT_EQ(ed.data_len, length);
+        for (int32_t i = 0; i < length; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0xA5);
+        watcher.screens_at_keys.clear();
+        switch (c.before) {
+        case Before::part_saved:
+            ed.data_len = 1000;
+            save_sectors();
+            break;
+        case Before::other_range: // sectors 300 to 886
+            ed.start_sector = 300;
+            ed.data_len = 300000;
+            save_sectors();
+            break;
+        case Before::failed_write: // the tenth write, at byte 294912
+        case Before::failed_sync:
+            fault_inject(c.before == Before::failed_write ? FaultOp::write : FaultOp::sync, EIO,
+                         c.before == Before::failed_write ? 10 : 1, 1);
+            keys({'a', ' '});
+            save_sectors();
+            ASSERT_TRUE(error_shown("Error writing disk"));
+            fault_reset();
+            break;
+        }
+        ed.start_sector = 0;
+        ed.data_len = length;
+        for (int32_t i = 0; i < length; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x0F);
+        if (c.changed_at >= 0) {
+            const uint8_t other = uint8_t(file_bytes(image)[size_t(c.changed_at)] ^ 0xFF);
+            write_at(image, uint64_t(c.changed_at), &other, 1);
+            keys({' '});
+        }
+        const std::vector<uint8_t> before = file_bytes(image);
+        watcher.screens_at_keys.clear();
+        save_sectors();
+        if (c.changed_at >= 0) {
+            EXPECT_TRUE(error_shown("The disk changed since it was loaded"));
+            EXPECT_EQ(file_bytes(image), before) << "nothing written";
+        } else {
+            EXPECT_TRUE(watcher.screens_at_keys.empty()) << "no error box";
+            const std::vector<uint8_t> saved = file_bytes(image);
+            EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + length, ed.edit_buf));
+        }
+        dev.keys.clear();
+    }
+}
+
+// A save whose check cannot read the disk writes nothing; that says nothing
+// of another program, so the next save, the disk readable again, is made.
+TEST_F(LoadSaveTest, FailedCheckReadLeavesTheNextSaveItsCheck) {
+    crit_error_install();
+    const std::string image = images.make_image("a.img", 1200);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 300000;
+    load_sectors();
+    ASSERT_EQ(ed.data_len, 300000);
+    for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x81);
+    const std::vector<uint8_t> before = file_bytes(image);
+    fault_inject(FaultOp::read, EIO, 1, 1);
+    keys({'a', ' '});
+    save_sectors();
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    EXPECT_EQ(file_bytes(image), before) << "nothing written";
+    fault_reset();
+    watcher.screens_at_keys.clear();
+    save_sectors();
+    EXPECT_TRUE(watcher.screens_at_keys.empty()) << "no error box";
+    const std::vector<uint8_t> saved = file_bytes(image);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 300000, ed.edit_buf));
+    EXPECT_TRUE(dev.keys.empty());
+}
+
+// A write that fails half-way, and the chunk it failed in cannot be read
+// back either: what the disk holds there is not known, so the next save of
+// the loaded range is refused rather than made unchecked.
+TEST_F(LoadSaveTest, ChunkThatCannotBeReadBackStopsTheNextSave) {
+    crit_error_install();
+    give_buffer(600000, 0);
+    const std::string image = images.make_image("a.img", 1200);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 600000;
+    load_sectors();
+    ASSERT_EQ(ed.data_len, 600000);
+    for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x42);
+    fault_inject(FaultOp::write, EIO, 10, 1);
+    on_transfer = [](const SectorTransfer& t) {
+        if (t.write && t.result != 0) fault_inject(FaultOp::read, EIO, 1, 1);
+    };
+    keys({'a', 'a', ' '});
+    save_sectors();
+    ASSERT_TRUE(error_shown("Error writing disk"));
+    EXPECT_TRUE(dev.keys.empty()) << "the write's question and the reading back's";
+    on_transfer = nullptr;
+    fault_reset();
+    const std::vector<uint8_t> before = file_bytes(image);
+    keys({' '});
+    save_sectors();
+    EXPECT_TRUE(error_shown("The disk changed since it was loaded"));
+    EXPECT_EQ(file_bytes(image), before) << "nothing written";
+    EXPECT_TRUE(dev.keys.empty());
+}
+
+// Under a file-size limit a save whose writes would reach past it writes
+// nothing and says so; one that ends at the limit is made.
+TEST_F(LoadSaveTest, FileSizeLimitRefusesTheSaveBeforeItWrites) {
+    struct Case {
+        int drive;
+        int32_t start, length;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 0, 8192, true},  {0, 0, 8193, false},   {0, 14, 1024, true},
+        {0, 15, 1024, false}, {0, -1, 8192, true},  {2, 0, 512, false},
+    };
+    const std::string floppy = images.make_image("a.img", 200);
+    set_drive(0, floppy);
+    void (*before_xfsz)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 8192;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.drive) + ": " + std::to_string(c.start) + "+" +
+                     std::to_string(c.length));
+        const std::string image = c.drive == 0 ? floppy : disk;
+        ed.disk_drive = int8_t(c.drive);
+        ed.start_sector = c.start;
+        ed.data_len = c.length;
+        for (int32_t i = 0; i < c.length; i++) ed.edit_buf[i] = uint8_t(i * 7 + c.start);
+        const std::vector<uint8_t> before = file_bytes(image);
+        transfers.clear();
+        watcher.screens_at_keys.clear();
+        if (!c.fits) keys({' '});
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        save_sectors();
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        if (c.fits) {
+            EXPECT_TRUE(watcher.screens_at_keys.empty()) << "no error box";
+            EXPECT_NE(file_bytes(image), before);
+        } else {
+            EXPECT_TRUE(error_shown("Error writing disk"));
+            EXPECT_EQ(file_bytes(image), before) << "nothing written";
+            for (const RecordedTransfer& r : transfers) EXPECT_FALSE(r.transfer.write);
+        }
+        EXPECT_TRUE(dev.keys.empty());
+        dev.keys.clear();
+    }
+    signal(SIGXFSZ, before_xfsz);
+}
+
+// A range from -1 on a floppy: an edit of sector -1's copy of sector 0,
+// saved, is written into the other copy too, and the page shows it there.
+TEST_F(LoadSaveTest, PageShowsTheOtherCopyOfSectorZeroAfterTheSave) {
+    for (bool first_copy : {true, false}) {
+        SCOPED_TRACE(first_copy);
+        set_drive(0, images.make_image("a.img", 100));
+        ed.disk_drive = 0;
+        ed.start_sector = -1;
+        ed.data_len = 1024;
+        load_sectors();
+        const int32_t edited = first_copy ? 5 : 512 + 5;
+        const int32_t other = first_copy ? 512 + 5 : 5;
+        ed.edit_buf[edited] = 'Q';
+        draw_page();
+        ASSERT_NE(ch_at(other % 80, other / 80), 'Q');
+        save_sectors();
+        EXPECT_EQ(ed.edit_buf[other], 'Q');
+        EXPECT_EQ(ch_at(other % 80, other / 80), 'Q');
+        EXPECT_EQ(ch_at(edited % 80, edited / 80), 'Q');
+    }
+}
+
 // A save holds an advisory lock on the image: while another program holds
 // one, the save waits and writes nothing; once it lets go, the save is made.
 TEST_F(LoadSaveTest, SaveWaitsForTheImagesLock) {
@@ -487,6 +706,77 @@ TEST_F(LoadSaveTest, SaveWaitsForTheImagesLock) {
     EXPECT_EQ(file_bytes(image)[2048], before[2048]);
 }
 
+// A new image renamed over the old one's path after the save began to read
+// the range for its check: the writes go to the file that was checked, and
+// the new image stays as it came.
+TEST_F(LoadSaveTest, ImageRenamedOverDuringTheSaveIsNotWritten) {
+    const std::string image = images.make_image("a.img", 200);
+    set_drive(0, image);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 40000;
+    load_sectors();
+    for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x3C);
+    const std::string checked = images.path_of("checked.img");
+    std::filesystem::create_hard_link(image, checked);
+    const std::string fresh = images.make_image("new.img", 200, 5000);
+    const std::vector<uint8_t> fresh_bytes = file_bytes(fresh);
+    bool renamed = false;
+    on_transfer = [&](const SectorTransfer& t) {
+        if (t.write || renamed) return;
+        std::filesystem::rename(fresh, image);
+        renamed = true;
+    };
+    save_sectors();
+    ASSERT_TRUE(renamed);
+    EXPECT_TRUE(watcher.screens_at_keys.empty()) << "no error box";
+    EXPECT_EQ(file_bytes(image), fresh_bytes) << "the image the save did not check";
+    const std::vector<uint8_t> saved = file_bytes(checked);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 40000),
+              std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + 40000));
+}
+
+// A loop device over an image as the drive, and another program's change
+// made through the image file between load and save. The device kept open
+// by a third program keeps its own pages, which still hold the old bytes;
+// yet the save's check sees the change.
+TEST_F(LoadSaveTest, ChangeThroughTheImageBehindALoopDeviceIsSeen) {
+    const std::string losetup = find_tool("losetup");
+    if (geteuid() != 0 || losetup.empty()) GTEST_SKIP() << "needs root and losetup";
+    const std::string image = images.make_image("a.img", 200);
+    std::string loop;
+    if (FILE* p = popen((losetup + " -f --show " + image + " 2>/dev/null").c_str(), "r")) {
+        char line[256];
+        if (fgets(line, sizeof line, p) != nullptr) loop = line;
+        pclose(p);
+    }
+    while (!loop.empty() && loop.back() == '\n') loop.pop_back();
+    if (loop.empty()) GTEST_SKIP() << "no loop device free here";
+    struct Detach {
+        std::string command;
+        ~Detach() { EXPECT_EQ(std::system(command.c_str()), 0); }
+    } detach{losetup + " -d " + loop};
+    struct Holder {
+        int fd;
+        ~Holder() { if (fd >= 0) close(fd); }
+    } holder{open(loop.c_str(), O_RDONLY | O_CLOEXEC)};
+    ASSERT_GE(holder.fd, 0);
+    set_drive(0, loop);
+    ed.disk_drive = 0;
+    ed.start_sector = 0;
+    ed.data_len = 40000;
+    load_sectors();
+    ASSERT_EQ(ed.data_len, 40000);
+    ed.edit_buf[9] = 0x99;
+    const uint8_t other[3] = {'x', 'y', 'z'};
+    write_at(image, 30 * 512 + 7, other, 3);
+    const std::vector<uint8_t> theirs = file_bytes(image);
+    keys({' '});
+    save_sectors();
+    EXPECT_TRUE(error_shown("The disk changed since it was loaded"));
+    EXPECT_EQ(file_bytes(image), theirs) << "nothing written";
+}
+
 // Above 65535 the packet form carries the whole sector number; the classic
 // form refuses it and the load stops at once.
 TEST_F(LoadSaveTest, StartAboveSixteenBits) {
@@ -505,8 +795,8 @@ TEST_F(LoadSaveTest, StartAboveSixteenBits) {
     ASSERT_EQ(std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + 65536), data);
     transfers.clear();
     save_sectors();
-    EXPECT_EQ(moved(), (std::vector<std::string>{"r 70000+32", "r 70032+32", "r 70064+32",
-                                                 "r 70096+32", "w 70000+64", "w 70064+64"}));
+    // The check reads the range again in one piece.
+    EXPECT_EQ(moved(), (std::vector<std::string>{"r 70000+128", "w 70000+64", "w 70064+64"}));
 
     dos_version_set(3);
     transfers.clear();

@@ -11,9 +11,11 @@
 bool volume_at_disk_start(int16_t drive);
 
 // Takes an exclusive advisory lock on the image or device behind drive (and
-// on the physical disk behind it, when that is another file), waiting while
-// another program holds one; the DOS disk reset that ends the command lets it
-// go. A drive whose disk cannot be opened is not locked: its transfers fail
-// on their own. Where only one program runs at a time (DOS) there is no other
+// on the disk's other names, such as the physical disk behind a partition
+// device), waiting while another program holds one; the DOS disk reset that
+// ends the command lets it go. The lock is taken on the open file that the
+// command's transfers then go through, at the first of them when the disk
+// cannot be opened yet, so what the command reads and what it writes are one
+// file. Where only one program runs at a time (DOS) there is no other
 // program to keep off, and nothing is locked.
 void disk_lock(int16_t drive);

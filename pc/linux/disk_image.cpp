@@ -95,15 +95,22 @@ Attempt place_volume(DriveImage& d, int fd, uint64_t file_sectors) {
     return {};
 }
 
-// The transfer over file, open as fd.
-Attempt attempt_on(DriveImage& d, ImageFile& file, int fd, int drive, DiskArea area,
-                   DiskDirection direction, uint64_t first_sector, uint64_t count,
-                   uint8_t* buffer) {
-    const bool reading = direction == DiskDirection::read;
+// What one call asks for: count sectors from first_sector of the area.
+struct Request {
+    DiskArea area;
+    DiskDirection direction;
+    uint64_t first_sector;
+    uint64_t count;
+    uint8_t* buffer;
+};
+
+// The request over file, one of d's, open.
+Attempt attempt_on(DriveImage& d, ImageFile& file, const Request& r) {
+    const bool reading = r.direction == DiskDirection::read;
     // The size is taken once after the open: an image may have shrunk or
     // grown since the last disk reset.
     if (file.size < 0) {
-        const off_t end = lseek(fd, 0, SEEK_END);
+        const off_t end = lseek(file.fd, 0, SEEK_END);
         if (end < 0) return {errno, reading ? CRIT_READ_FAULT : CRIT_WRITE_FAULT};
         file.size = end;
     }
@@ -114,21 +121,21 @@ Attempt attempt_on(DriveImage& d, ImageFile& file, int fd, int drive, DiskArea a
     // a new partition table, and the commands after it, still find the volume
     // where the old one put it. An empty image places nothing yet.
     if (!d.placed && file_sectors > 0) {
-        const Attempt placed = place_volume(d, fd, file_sectors);
+        const Attempt placed = place_volume(d, file.fd, file_sectors);
         if (placed.error != 0) return placed;
     }
     uint64_t base = 0;
     uint64_t sectors = file_sectors;
-    if (area == DiskArea::volume) {
+    if (r.area == DiskArea::volume) {
         if (!d.placed || !d.has_volume || d.volume_first >= file_sectors) return at_once(ENXIO);
         base = d.volume_first;
         sectors = std::min(d.volume_count, file_sectors - d.volume_first);
     }
-    if (first_sector > sectors || count > sectors - first_sector) return at_once(ENXIO);
-    if (count == 0) return {};
-    if (!reading) image_file_written(file, drive);
-    return move_bytes(fd, direction, buffer, count * sector_bytes,
-                      (base + first_sector) * sector_bytes);
+    if (r.first_sector > sectors || r.count > sectors - r.first_sector) return at_once(ENXIO);
+    if (r.count == 0) return {};
+    if (!reading) image_file_written(file, d.drive);
+    return move_bytes(file.fd, r.direction, r.buffer, r.count * sector_bytes,
+                      (base + r.first_sector) * sector_bytes);
 }
 
 // The record of drive, made now from the drive table when it has none yet.
@@ -162,21 +169,20 @@ DriveImage* drive_image(int drive, int& error) {
     return &image_cache_add(drive, std::move(d));
 }
 
-Attempt attempt(int drive, DiskArea area, DiskDirection direction, uint64_t first_sector,
-                uint64_t count, uint8_t* buffer) {
+Attempt attempt(int drive, const Request& r) {
     int error = 0;
     DriveImage* d = drive_image(drive, error);
     if (d == nullptr) return at_once(error);
-    ImageFile& file = area == DiskArea::disk && !d->disk.path.empty() ? d->disk : d->volume;
-    const int fd = image_file_open(file, direction == DiskDirection::write, error);
-    if (fd < 0) {
+    ImageFile& file = image_file_of(*d, r.area);
+    if (image_file_open(*d, file, r.direction == DiskDirection::write, error) < 0) {
         // Nothing is known of the drive yet: a Retry reads the table again,
-        // as the user may have put the disk in meanwhile.
-        if (!d->placed) image_cache_forget(drive);
-        return open_failure(error, direction);
+        // as the user may have put the disk in meanwhile. A drive a save has
+        // locked keeps the file it locked.
+        if (!d->placed && !d->locked) image_cache_forget(drive);
+        return open_failure(error, r.direction);
     }
-    const Attempt a = attempt_on(*d, file, fd, drive, area, direction, first_sector, count, buffer);
-    if (a.error != 0) image_file_drop(file);
+    const Attempt a = attempt_on(*d, file, r);
+    if (a.error != 0) image_file_drop(*d, file);
     return a;
 }
 
@@ -185,8 +191,9 @@ Attempt attempt(int drive, DiskArea area, DiskDirection direction, uint64_t firs
 DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
                           uint64_t first_sector, uint64_t count, uint8_t* buffer) {
     const int saved_errno = errno;
+    const Request request{area, direction, first_sector, count, buffer};
     for (;;) {
-        const Attempt a = attempt(drive, area, direction, first_sector, count, buffer);
+        const Attempt a = attempt(drive, request);
         if (a.error == 0) {
             errno = saved_errno;
             return {};
@@ -202,4 +209,8 @@ DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
 
 uint16_t disk_write_crit(int error) {
     return write_protected(error) ? CRIT_WRITE_PROTECT : CRIT_WRITE_FAULT;
+}
+
+ImageFile& image_file_of(DriveImage& d, DiskArea area) {
+    return area == DiskArea::disk && !d.disk.path.empty() ? d.disk : d.volume;
 }

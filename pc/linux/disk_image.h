@@ -35,6 +35,13 @@ struct DiskOutcome {
 DiskOutcome disk_transfer(int drive, DiskArea area, DiskDirection direction,
                           uint64_t first_sector, uint64_t count, uint8_t* buffer);
 
+struct DriveImage;
+struct ImageFile;
+// The file of drive record d that a transfer to area goes through: the
+// physical disk behind the volume where that is another file, else the
+// volume's own.
+ImageFile& image_file_of(DriveImage& d, DiskArea area);
+
 // The critical error a failed write or sync with errno error raises:
 // write-protected for a read-only file or file system, else a write fault.
 uint16_t disk_write_crit(int error);

@@ -1,7 +1,9 @@
 // The drives' records and open image files (see image_cache.h). One slot per
-// drive letter, kept over the disk resets; every descriptor the disk services hold is in one list, with
-// whether it was written, so that the reset syncs each written file once and
-// closes everything, also a file dropped after a failed write.
+// drive letter, kept over the disk resets; every descriptor the disk services
+// hold is in one list, with whether it was written, so that the reset syncs
+// each written file once and closes everything, also a file dropped after a
+// failed write. A save's lock is an flock of the volume's own descriptor, the
+// one its reads and writes go through, so closing it at the reset lets it go.
 #include "pc/linux/image_cache.h"
 
 #include "pc/linux/fault.h"
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,10 @@ namespace {
 
 constexpr int drive_count = 26;
 std::optional<DriveImage> drives[drive_count];
+// The drives a save has locked until the next reset; kept apart from the
+// records, which a drive not yet placed may lose and make anew meanwhile.
+bool locking[drive_count];
+DiskNamesLock lock_names = nullptr;
 
 struct Held {
     int fd;
@@ -42,6 +49,8 @@ void release(ImageFile& file) {
 }
 
 bool usable(mode_t mode) { return S_ISREG(mode) || S_ISBLK(mode); }
+
+bool write_refused(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
 // Opens an image file or a block device. Anything else is refused before it
 // is opened: a FIFO would wait for a writer, and opening a terminal or a tape
@@ -80,6 +89,37 @@ int open_image(const std::string& path, bool writable, int& error) {
     return again;
 }
 
+void lock_wait(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// A block device keeps pages of its own, apart from those of the image file
+// behind a loop device: dropped, so what the save reads comes from the disk
+// as it is now, whichever name another program wrote it through.
+void drop_cached_pages(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISBLK(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+// Takes a save's lock on d's volume, open as fd, and on the disk's other
+// names. False with error set when one of them cannot be locked.
+bool take_lock(DriveImage& d, int fd, int& error) {
+    std::vector<int> opened;
+    // fd's own lock is taken in its place among the disk's names, never
+    // ahead of them, so that two programs never wait on each other round.
+    bool all = true;
+    if (lock_names != nullptr) all = lock_names(fd, opened);
+    else lock_wait(fd);
+    for (int other : opened) held.push_back({other});
+    if (!all) {
+        error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    d.locked = true;
+    return true;
+}
+
 } // namespace
 
 DriveImage* image_cache_find(int drive) {
@@ -88,6 +128,7 @@ DriveImage* image_cache_find(int drive) {
 }
 
 DriveImage& image_cache_add(int drive, DriveImage image) {
+    image.drive = drive;
     drives[drive] = std::move(image);
     return *drives[drive];
 }
@@ -100,17 +141,40 @@ void image_cache_forget(int drive) {
     drives[drive].reset();
 }
 
-int image_file_open(ImageFile& file, bool writable, int& error) {
+int image_file_open(DriveImage& d, ImageFile& file, bool writable, int& error) {
+    const bool saving = locking[d.drive];
     if (file.fd >= 0 && (file.writable || !writable)) return file.fd;
+    if (file.fd >= 0 && saving) {
+        // The save read through this descriptor, opened where writing was
+        // refused; another one would not be the file it checked.
+        error = EROFS;
+        return -1;
+    }
+    // The lock is the volume's, taken before any of the disk's sectors move.
+    if (saving && !d.locked && &file != &d.volume && image_file_open(d, d.volume, true, error) < 0)
+        return -1;
     error = fault_check(FaultOp::open);
     if (error != 0) return -1;
-    const int fd = open_image(file.path, writable, error);
+    if (saving) writable = true;
+    int fd = open_image(file.path, writable, error);
+    // A save still reads a disk it may not write, and finds out at its write.
+    if (fd < 0 && saving && write_refused(error)) {
+        writable = false;
+        fd = open_image(file.path, writable, error);
+    }
     if (fd < 0) return -1;
     // Open for writing now, the file open for reading alone is done with.
     release(file);
     file.fd = fd;
     file.writable = writable;
     held.push_back({fd});
+    if (saving) {
+        if (&file == &d.volume && !d.locked && !take_lock(d, fd, error)) {
+            release(file);
+            return -1;
+        }
+        drop_cached_pages(fd);
+    }
     return fd;
 }
 
@@ -121,9 +185,19 @@ void image_file_written(const ImageFile& file, int drive) {
     it->drive = drive;
 }
 
-void image_file_drop(ImageFile& file) { release(file); }
+void image_file_drop(DriveImage& d, ImageFile& file) {
+    if (!locking[d.drive]) release(file);
+}
 
-void image_cache_hold(int fd) { held.push_back({fd}); }
+void image_cache_lock(int drive, DiskNamesLock names) {
+    if (drive < 0 || drive >= drive_count) return;
+    locking[drive] = true;
+    lock_names = names;
+    DriveImage* d = image_cache_find(drive);
+    if (d == nullptr || d->locked || d->volume.fd < 0) return;
+    int error = 0;
+    if (take_lock(*d, d->volume.fd, error)) drop_cached_pages(d->volume.fd);
+}
 
 std::vector<WrittenImage> image_cache_written_files() {
     std::vector<WrittenImage> files;
@@ -135,8 +209,10 @@ std::vector<WrittenImage> image_cache_written_files() {
 void image_cache_close_all() {
     for (const Held& h : held) close(h.fd);
     held.clear();
+    for (bool& l : locking) l = false;
     for (auto& d : drives) {
         if (!d) continue;
+        d->locked = false;
         for (ImageFile* file : {&d->volume, &d->disk}) {
             file->fd = -1;
             file->writable = false;

@@ -1,34 +1,23 @@
 // The disk behind a drive as one of several programs that may use it: where
 // its volume lies against the disk's first sector, from the drive table and
 // the place the disk services found for the volume; and the lock a save
-// holds, an flock of its own open file on the image or device, kept with the
-// disk services' open files so that the disk reset closes it and so lets it go.
+// holds, an flock of the very descriptor the save reads and writes the
+// volume through, which the disk reset closes and so lets go.
 #include "pc/shared_disk.h"
 
+#include "pc/linux/disk_identity.h"
 #include "pc/linux/disk_image.h"
 #include "pc/linux/drive_map.h"
 #include "pc/linux/image_cache.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-void lock_file(const std::string& path) {
-    struct stat st;
-    // Only a disk is locked: a FIFO or a terminal is no drive's disk, and
-    // opening one could wait or do things of its own.
-    if (stat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) return;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return;
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    image_cache_hold(fd);
-}
+// Every name of the disk: the image behind a loop device, the loop devices
+// over an image, a partition device's parent disk, and so on.
+bool lock_disk_names(int fd, std::vector<int>& opened) { return disk_identity_lock(fd, opened); }
 
 } // namespace
 
@@ -54,11 +43,6 @@ bool volume_at_disk_start(int16_t drive) {
 
 void disk_lock(int16_t drive) {
     const int saved_errno = errno;
-    const DriveMap map = drive_map(drive);
-    if (map.kind == DriveKind::image) {
-        lock_file(map.path);
-        const DiskBehind behind = disk_behind(map.path);
-        if (behind.path != map.path) lock_file(behind.path);
-    }
+    image_cache_lock(drive, &lock_disk_names);
     errno = saved_errno;
 }

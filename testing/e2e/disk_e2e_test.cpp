@@ -72,4 +72,31 @@ TEST(DiskEndToEnd, RangeEndingInsideASectorKeepsTheBytesAfterIt) {
     for (size_t i = 0; i < before.size(); i++)
         ASSERT_EQ(after[i], before[i]) << "image byte " << i << " (sector " << i / 512 << ")";
 }
+
+// Under a file-size limit of 8 blocks the save of a 16896-byte range could
+// write only its first part: it writes nothing, says so, and the program
+// goes on; the edits at both ends of the range stay in the buffer only.
+TEST(DiskEndToEnd, SavePastTheFileSizeLimitWritesNothing) {
+    if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
+    ImageDir images;
+    const std::string image = make_floppy(images);
+    const std::vector<uint8_t> before = file_bytes(image);
+    TmuxSession pane("sh -c \"ulimit -f 8; exec " + trelvox_binary + " A 0 16896\"",
+                     "LANG=C.UTF-8 TERM=xterm-256color DRIVE_A=" + image);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for("SECTOR00000"));
+    pane.send("x", true);
+    pane.send("Q", true);
+    pane.send("Enter");
+    pane.send("End");
+    pane.send("x", true);
+    pane.send("Z", true);
+    pane.send("Enter");
+    pane.send("w", true);
+    ASSERT_TRUE(pane.wait_for("Error writing disk"));
+    pane.send("k", true);
+    ASSERT_TRUE(pane.wait_gone("Error writing disk"));
+    quit_trelvox(pane);
+    EXPECT_TRUE(file_bytes(image) == before) << "the image changed";
+}
 } // namespace
