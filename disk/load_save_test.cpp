@@ -740,22 +740,30 @@ TEST_F(LoadSaveTest, ImageRenamedOverDuringTheSaveIsNotWritten) {
 // made through the image file between load and save. The device kept open
 // by a third program keeps its own pages, which still hold the old bytes;
 // yet the save's check sees the change.
-TEST_F(LoadSaveTest, ChangeThroughTheImageBehindALoopDeviceIsSeen) {
-    const std::string losetup = find_tool("losetup");
-    if (geteuid() != 0 || losetup.empty()) GTEST_SKIP() << "needs root and losetup";
-    const std::string image = images.make_image("a.img", 200);
-    std::string loop;
-    if (FILE* p = popen((losetup + " -f --show " + image + " 2>/dev/null").c_str(), "r")) {
-        char line[256];
-        if (fgets(line, sizeof line, p) != nullptr) loop = line;
-        pclose(p);
+// A loop device over image, detached again at the end of the test; its path
+// is empty when the machine cannot give one (not root, no losetup, none free).
+struct LoopDevice {
+    std::string path, losetup;
+    explicit LoopDevice(const std::string& image) {
+        losetup = find_tool("losetup");
+        if (geteuid() != 0 || losetup.empty()) return;
+        if (FILE* p = popen((losetup + " -f --show " + image + " 2>/dev/null").c_str(), "r")) {
+            char line[256];
+            if (fgets(line, sizeof line, p) != nullptr) path = line;
+            pclose(p);
+        }
+        while (!path.empty() && path.back() == '\n') path.pop_back();
     }
-    while (!loop.empty() && loop.back() == '\n') loop.pop_back();
-    if (loop.empty()) GTEST_SKIP() << "no loop device free here";
-    struct Detach {
-        std::string command;
-        ~Detach() { EXPECT_EQ(std::system(command.c_str()), 0); }
-    } detach{losetup + " -d " + loop};
+    ~LoopDevice() {
+        if (!path.empty()) EXPECT_EQ(std::system((losetup + " -d " + path).c_str()), 0);
+    }
+};
+
+TEST_F(LoadSaveTest, ChangeThroughTheImageBehindALoopDeviceIsSeen) {
+    const std::string image = images.make_image("a.img", 200);
+    const LoopDevice loop_device(image);
+    if (loop_device.path.empty()) GTEST_SKIP() << "needs root, losetup and a free loop device";
+    const std::string& loop = loop_device.path;
     struct Holder {
         int fd;
         ~Holder() { if (fd >= 0) close(fd); }
@@ -775,6 +783,47 @@ TEST_F(LoadSaveTest, ChangeThroughTheImageBehindALoopDeviceIsSeen) {
     save_sectors();
     EXPECT_TRUE(error_shown("The disk changed since it was loaded"));
     EXPECT_EQ(file_bytes(image), theirs) << "nothing written";
+}
+
+// Two names of one disk, the image and a loop device over it: a save through
+// either waits while another program holds the lock through the other.
+TEST_F(LoadSaveTest, SaveWaitsForALockTakenThroughAnotherNameOfTheDisk) {
+    const std::string image = images.make_image("a.img", 100);
+    const LoopDevice loop(image);
+    if (loop.path.empty()) GTEST_SKIP() << "needs root, losetup and a free loop device";
+    for (const bool through_loop : {false, true}) {
+        SCOPED_TRACE(through_loop ? "saved through the loop device" : "saved through the image");
+        set_drive(0, through_loop ? loop.path : image);
+        ed.disk_drive = 0;
+        ed.start_sector = 0;
+        ed.data_len = 2048;
+        load_sectors();
+        ASSERT_EQ(ed.data_len, 2048);
+        const uint8_t mark = through_loop ? 0x5A : 0xA5;
+        for (int32_t i = 0; i < 2048; i++) ed.edit_buf[i] = mark;
+        const std::vector<uint8_t> before = file_bytes(image);
+        const std::string other_name = through_loop ? image : loop.path;
+        const int other = open(other_name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(flock(other, LOCK_EX), 0);
+        std::atomic<bool> done{false};
+        std::thread saver([&] {
+            save_sectors();
+            done = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+            EXPECT_EQ(file_bytes(image), before) << "written under another program's lock";
+            EXPECT_FALSE(done);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(flock(other, LOCK_UN), 0);
+        saver.join();
+        close(other);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(file_bytes(image)[0], mark);
+        EXPECT_EQ(file_bytes(image)[2047], mark);
+    }
 }
 
 // Above 65535 the packet form carries the whole sector number; the classic
