@@ -3,11 +3,13 @@
 // reach the same bytes. sysfs lists the block devices, each disk with its
 // partitions (where they start, how long they are); the loop driver says
 // what lies behind each loop device (the device and inode of its backing
-// file, or the block device, and the window of it shown). From these the
-// names of a run of bytes are found by walking down to what lies beneath
-// (partition to disk, loop device to its backing) and from each of those up
-// to everything over it whose window overlaps the bytes. Anything that
-// cannot be read is a disk that cannot be told, and says so.
+// file, or the block device, and the window of it shown), or, to a user who
+// may not open the device, sysfs does (the name of that file and the
+// window). From these the names of a run of bytes are found by walking down
+// to what lies beneath (partition to disk, loop device to its backing) and
+// from each of those up to everything over it whose window overlaps the
+// bytes. Anything that cannot be read is a disk that cannot be told, and
+// says so.
 #include "pc/linux/disk_identity.h"
 
 #include <algorithm>
@@ -49,7 +51,8 @@ bool read_text(const std::string& path, std::string& text) {
         text.append(buf, static_cast<size_t>(n));
     }
     close(fd);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
+    // sysfs ends each value with one line break; a path may end in one of its own.
+    if (!text.empty() && text.back() == '\n') text.pop_back();
     return true;
 }
 
@@ -116,10 +119,49 @@ bool loop_status(int fd, BlockDevice& device) {
     return true;
 }
 
+// What sysfs says lies behind a bound loop device, for a reader that may
+// not open its node (it is root's): the loop driver's name for its backing
+// file and the window, and what stands at that name. The loop directory is
+// there only while the device is bound, and an empty name is a device being
+// let go: both are nothing behind it. The name is the file's path as the
+// kernel sees it now, so the file there is taken for the backing only when
+// it is a regular file or a block device (not a link: the kernel names the
+// file itself) and the kernel gives the same name again after the look
+// (the file was not renamed away meanwhile). A name ending in " (deleted)",
+// a file removed since or one that cannot be told from it, a name that does
+// not stand, or one that changed cannot be told: false, with errno
+// `cannot_open`, the open that sysfs was to stand in for. A loop device made
+// in another mount namespace names its file as that namespace sees it; a
+// different file at that path here cannot be told from it.
+bool loop_from_sysfs(const std::string& sys_entry, int cannot_open, BlockDevice& device) {
+    const std::string dir = sys_entry + "/loop";
+    std::string name, again;
+    uint64_t offset = 0, sizelimit = 0;
+    if (!read_text(dir + "/backing_file", name) || !read_number(dir + "/offset", offset) ||
+        !read_number(dir + "/sizelimit", sizelimit))
+        return errno == ENOENT; // not bound, or no longer
+    if (name.empty()) return true;
+    struct stat st;
+    const bool stands = name[0] == '/' && !name.ends_with(" (deleted)") &&
+                        lstat(name.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+    if (stands && !read_text(dir + "/backing_file", again)) return errno == ENOENT;
+    if (!stands || again != name) {
+        errno = cannot_open;
+        return false;
+    }
+    device.loop = true;
+    device.offset = offset;
+    device.sizelimit = sizelimit;
+    device.backing = disk_node_of(st);
+    device.backing_path = name;
+    return true;
+}
+
 bool read_loop(const HostTree& tree, const std::string& sys_entry, BlockDevice& device) {
     const std::string node = device_node(tree, device);
     if (node.empty()) return false;
     const int fd = open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) return loop_from_sysfs(sys_entry, errno, device);
     if (fd < 0) return false;
     const bool bound = loop_status(fd, device);
     const int error = bound ? 0 : errno;

@@ -45,8 +45,9 @@ struct BlockDevice {
     bool partition = false;
     dev_t parent = 0;
     uint64_t start = 0, size = 0; // bytes
-    // A bound loop device: what lies behind it, from the loop driver, and
-    // the window of that it shows (a size limit of 0 runs to the end).
+    // A bound loop device: what lies behind it, from the loop driver (from
+    // sysfs when its node may not be opened), and the window of that it
+    // shows (a size limit of 0 runs to the end).
     bool loop = false;
     DiskNode backing;
     uint64_t offset = 0, sizelimit = 0;
@@ -60,11 +61,15 @@ struct HostTree {
 };
 
 // Every disk of sys_dir/block with its partitions, and for each loop device
-// (major 7) what LOOP_GET_STATUS64 on its node in dev_dir tells. false when
-// any of it cannot be read or asked (a directory or file that cannot be
-// opened, for whatever reason, a node that is not the device sysfs names, a
-// loop device that cannot be opened), since then nobody can tell what the
-// disks are; errno says why.
+// (major 7) what LOOP_GET_STATUS64 on its node in dev_dir tells. A node that
+// this process may not open (EACCES, EPERM: a user's, not root's) is told by
+// sysfs instead: the name the loop driver has for its backing, stat'ed, and
+// the window. false when any of it cannot be read or asked (a directory or
+// file that cannot be opened, for whatever reason, a node that is not the
+// device sysfs names, a loop device that cannot be opened for another
+// reason, or one whose backing sysfs cannot tell: a file removed since, a
+// name that does not stand or is no file or block device), since then
+// nobody can tell what the disks are; errno says why.
 bool read_block_devices(const HostTree& tree, std::vector<BlockDevice>& devices);
 
 // The device of that number among them, or null.
@@ -102,5 +107,6 @@ std::string device_node(const HostTree& tree, const BlockDevice& device);
 // device alone, still meets this one on that name. false, with errno, when
 // a name cannot be found or opened (sysfs or /dev unreadable, a loop device
 // or its backing file that cannot be opened): the caller refuses; what was
-// opened is in `opened` either way.
+// opened is in `opened` either way. So a user who may not open the loop
+// devices locks every file but one that such a device lies over.
 bool disk_identity_lock(int fd, std::vector<int>& opened, const HostTree& tree = {});

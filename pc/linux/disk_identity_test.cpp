@@ -14,9 +14,12 @@
 #include <functional>
 #include <thread>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -414,6 +417,101 @@ TEST(DiskIdentityLock, ANameThatCannotBeOpenedFailsTheLock) {
     EXPECT_TRUE(disk_identity_lock(fd, opened, tree)) << "nothing over the image";
     EXPECT_TRUE(opened.empty());
     close(fd);
+}
+
+// A user who may not open a loop device (its node is root's) still learns
+// from sysfs what lies behind it: that user's other files lock, the image
+// under it does not. The trees read hold the real sysfs directories of the
+// loop devices made here and nothing else, so that the loop devices of
+// other programs on this host (over files the user may not reach, which
+// fail the read, as they should) stay out of it.
+TEST(DiskIdentityLock, AUserWhoCannotOpenALoopDeviceLocksAllButWhatLiesUnderIt) {
+    const std::string why = HostDisks::why_not();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const TempDir scratch("pcloops");
+    const std::string image = scratch.path_of("disk.img"), other = scratch.path_of("other.img");
+    namespace fs = std::filesystem;
+    fs::permissions(scratch.path, fs::perms(0755));
+    for (const std::string& path : {image, other}) {
+        std::ofstream(path, std::ios::binary) << std::string(1 << 20, '\0');
+        fs::permissions(path, fs::perms(0644));
+    }
+    HostDisks disks;
+    const std::string loop = disks.attach("-o 4096 --sizelimit 65536 " + image);
+    ASSERT_FALSE(loop.empty()) << "no loop device free here";
+    struct stat st;
+    ASSERT_EQ(stat(loop.c_str(), &st), 0);
+    const dev_t loop_dev = st.st_rdev;
+    ASSERT_EQ(stat(image.c_str(), &st), 0);
+    const DiskNode image_node = disk_node_of(st);
+    // The second tree holds a loop device over a file removed since as well,
+    // which nobody can tell from any other now: it fails the read.
+    const std::string gone = scratch.path_of("gone.img");
+    std::ofstream(gone, std::ios::binary) << std::string(1 << 20, '\0');
+    const std::string over_gone = disks.attach(gone);
+    ASSERT_FALSE(over_gone.empty()) << "no loop device free here";
+    fs::remove(gone);
+    const HostTree tree{scratch.path_of("sys"), "/dev"}, tree_gone{scratch.path_of("sys_gone"), "/dev"};
+    for (const auto& [dir, loops] : {std::pair{tree.sys_dir, std::vector{loop}},
+                                     std::pair{tree_gone.sys_dir, std::vector{loop, over_gone}}}) {
+        fs::create_directories(dir + "/block");
+        for (const std::string& l : loops) {
+            const std::string name = l.substr(l.rfind('/') + 1);
+            fs::create_directory_symlink("/sys/block/" + name, dir + "/block/" + name);
+        }
+    }
+
+    // What nobody finds, as a line of each fault.
+    const auto as_nobody = [&]() -> std::string {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            return "could not become nobody\n";
+        if (const int fd = open(loop.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0 || errno != EACCES)
+            return "nobody's open of " + loop + " did not fail with EACCES\n";
+        std::vector<BlockDevice> devices;
+        if (!read_block_devices(tree, devices))
+            return std::string("the block devices were not read: ") + std::strerror(errno) + "\n";
+        if (std::vector<BlockDevice> more; read_block_devices(tree_gone, more) || errno != EACCES)
+            return "a loop device over a removed file did not fail the read with EACCES\n";
+        const BlockDevice* d = find_block_device(devices, loop_dev);
+        if (d == nullptr || !d->loop || !(d->backing == image_node) || d->backing_path != image ||
+            d->offset != 4096 || d->sizelimit != 65536)
+            return "the loop device's backing and window were not found\n";
+        const struct {
+            std::string path;
+            bool locks;
+        } cases[] = {{other, true}, {image, false}};
+        std::string faults;
+        for (const auto& c : cases) {
+            const int fd = open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
+            std::vector<int> opened;
+            const bool locked = fd >= 0 && disk_identity_lock(fd, opened, tree);
+            if (locked != c.locks || (!locked && errno != EACCES))
+                faults += c.path + (locked ? " locked" : std::string(" did not lock: ") + std::strerror(errno)) + "\n";
+            for (int o : opened) close(o);
+            if (fd >= 0) close(fd);
+        }
+        return faults;
+    };
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        const std::string faults = as_nobody();
+        const bool written = write(report[1], faults.data(), faults.size()) == static_cast<ssize_t>(faults.size());
+        _exit(written ? 0 : 1);
+    }
+    close(report[1]);
+    ASSERT_GT(pid, 0);
+    std::string faults;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(report[0], buf, sizeof buf)) > 0) faults.append(buf, static_cast<size_t>(n));
+    close(report[0]);
+    int ws = 0;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    EXPECT_EQ(faults, "");
 }
 
 } // namespace
