@@ -21,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -180,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGUSR1, SIGTE
 
 // A signal that comes during a save, or a terminal that closes, waits until
 // the save and its sync are done: the image then holds the new bytes only,
-// and the program still ends by that signal, the terminal given back.
+// and the program still ends by that signal, the terminal given back. A stop
+// of the job (SIGTSTP) that a SIGCONT follows during the save stops nothing:
+// the save ends whole, lets go of the image, and the program still has its
+// terminal. It runs under a shell with job control there, as from a
+// terminal's shell; without one the kernel drops a stop of the job anyway.
 class TerminalSignalDuringSave : public testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
@@ -192,7 +197,9 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
     const std::string image = disk_dir.path_of("disk.img");
     std::ofstream(image, std::ios::binary) << std::string(size, 'O');
     std::ofstream(work_dir.path_of("BIN_FILE"), std::ios::binary) << std::string(size, 'N');
-    TmuxSession pane("sh -c \"cd " + work_dir.path + " && exec " + binary + " A 0 64000000\"",
+    const std::string cd = "cd " + work_dir.path + " && ";
+    const std::string program = binary + " A 0 64000000";
+    TmuxSession pane(sig == SIGTSTP ? "set -m; " + cd + program : "sh -c \"" + cd + "exec " + program + "\"",
                      xterm_env + " DRIVE_A=" + image);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("OOOOOOOOOOOOOOOO", 30000));
@@ -234,6 +241,25 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
         while (!gone() && std::chrono::steady_clock::now() < gone_by)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(gone()) << "the program goes on without its terminal";
+    } else if (sig == SIGTSTP) {
+        // Held or not, the stop comes before the SIGCONT: unheld, the shell
+        // takes the terminal back, and the program goes on behind it.
+        ASSERT_EQ(kill(pid, SIGTSTP), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        const int image_fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(image_fd, 0);
+        const auto free_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool locked = true;
+        while (locked && std::chrono::steady_clock::now() < free_by) {
+            locked = flock(image_fd, LOCK_EX | LOCK_NB) != 0;
+            if (locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        close(image_fd);
+        EXPECT_FALSE(locked) << "the image is still locked: the save stopped";
+        // The program kept its terminal: a job stopped and continued behind
+        // the shell would never see these keys.
+        quit_trelvox(pane);
     } else {
         ASSERT_EQ(kill(pid, sig), 0);
         ASSERT_TRUE(pane.wait_exit(30000)) << pane.capture_text();
@@ -248,7 +274,7 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
 }
 
 // 0: the terminal closed.
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalDuringSave, testing::Values(SIGTERM, SIGHUP, SIGINT, 0),
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalDuringSave, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGTSTP, 0),
                          [](const testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? std::string("Closed") : std::string(sigabbrev_np(info.param));
                          });
