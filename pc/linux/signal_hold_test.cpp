@@ -72,20 +72,24 @@ TEST(SignalHold, WithoutHoldTheSignalEndsTheProcessAtOnce) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
-// A stop of the job waits for the release as an end does; a stop that a
-// SIGCONT follows while it waits is gone (the kernel drops a pending stop at
-// a SIGCONT), so the work goes on to its end. The child has a process group
+// A stop of the job waits for the release as an end does, also when the
+// screen is updated meanwhile (curses sets SIGTSTP aside as ignored while it
+// updates, which throws a pending one away); a stop that a SIGCONT follows
+// while it waits is gone, so the work goes on to its end. The child has a process group
 // of its own below ours: in a group that no shell watches over, the kernel
 // would drop the stop anyway, held or not.
 TEST(SignalHold, AJobStopWaitsForTheReleaseAndAContinueMeanwhileCancelsIt) {
     struct Case {
         int sig;
-        bool continued; // a SIGCONT comes while the stop is held
+        bool continued;  // a SIGCONT comes while the stop is held
+        bool screen_update; // then SIGTSTP is ignored for a moment, as curses does
     };
-    const Case cases[] = {{SIGTSTP, false}, {SIGTTIN, false}, {SIGTTOU, false},
-                          {SIGTSTP, true},  {SIGTTIN, true},  {SIGTTOU, true}};
+    const Case cases[] = {{SIGTSTP, false, false}, {SIGTTIN, false, false}, {SIGTTOU, false, false},
+                          {SIGTSTP, false, true},  {SIGTSTP, true, false},  {SIGTTIN, true, false},
+                          {SIGTTOU, true, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(sigabbrev_np(c.sig)) + (c.continued ? ", then CONT" : ""));
+        SCOPED_TRACE(std::string(sigabbrev_np(c.sig)) + (c.continued ? ", then CONT" : "") +
+                     (c.screen_update ? ", then a screen update" : ""));
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         const pid_t pid = fork();
@@ -96,6 +100,12 @@ TEST(SignalHold, AJobStopWaitsForTheReleaseAndAContinueMeanwhileCancelsIt) {
             signals_hold();
             kill(getpid(), c.sig);
             if (c.continued) kill(getpid(), SIGCONT);
+            if (c.screen_update) {
+                struct sigaction ignore {}, kept {};
+                ignore.sa_handler = SIG_IGN;
+                sigaction(SIGTSTP, &ignore, &kept);
+                sigaction(SIGTSTP, &kept, nullptr);
+            }
             say('a'); // still running while held
             signals_release();
             say('b'); // after the stop, once continued

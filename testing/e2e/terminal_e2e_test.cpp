@@ -89,6 +89,25 @@ pid_t program_pid(const TmuxSession& pane) {
     return found;
 }
 
+// The state letter of a process ('R', 'S', 'T' for stopped, 'Z'), or 0 when
+// it is gone.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const size_t close = line.rfind(") ");
+    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// Whether another process holds a lock on the file.
+bool locked(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return held;
+}
+
 TEST(TerminalEndToEnd, TmuxHomeAndEndMoveAndRedraw) {
     if (!tmux_available() || !have_binary()) GTEST_SKIP() << "needs tmux and the trelvox binary";
     Scratch s;
@@ -233,11 +252,7 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
         // (no shell is left to see how it ended).
         pane.close_terminal();
         const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        auto gone = [pid] {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
-        };
+        auto gone = [pid] { return process_state(pid) == 0 || process_state(pid) == 'Z'; };
         while (!gone() && std::chrono::steady_clock::now() < gone_by)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(gone()) << "the program goes on without its terminal";
@@ -247,16 +262,10 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
         ASSERT_EQ(kill(pid, SIGTSTP), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(kill(pid, SIGCONT), 0);
-        const int image_fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(image_fd, 0);
         const auto free_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        bool locked = true;
-        while (locked && std::chrono::steady_clock::now() < free_by) {
-            locked = flock(image_fd, LOCK_EX | LOCK_NB) != 0;
-            if (locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        close(image_fd);
-        EXPECT_FALSE(locked) << "the image is still locked: the save stopped";
+        while (locked(image) && std::chrono::steady_clock::now() < free_by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(locked(image)) << "the image is still locked: the save stopped";
         // The program kept its terminal: a job stopped and continued behind
         // the shell would never see these keys.
         quit_trelvox(pane);
