@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -28,8 +27,8 @@ using steady = std::chrono::steady_clock;
 constexpr int32_t range_len = 64000000;
 constexpr int32_t chunk = 32 * 512;
 
-// A file of range_len bytes that are not all alike, read once so that it
-// sits in the page cache; removed when the benchmark ends.
+// A file of range_len bytes that are not all alike, in the page cache as it
+// was written; its name is removed at once, the descriptor keeps it.
 int range_file() {
     static int fd = -1;
     if (fd >= 0) return fd;

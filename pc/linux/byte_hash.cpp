@@ -1,8 +1,8 @@
 // The byte hash on Linux: 32 lanes of 64 bits, one for each word of a block
 // of 256 bytes, so that the steps of one block do not wait on each other and
 // the vector units take four lanes (AVX2) or two (SSE2, which every x86-64
-// has) at a time; which of the two runs is asked of the processor at the
-// first block. A step mixes the lane with its word by a 32 x 32-bit
+// has) at a time; which of the two runs is asked of the processor at
+// start. A step mixes the lane with its word by a 32 x 32-bit
 // multiplication, which the vector units do, and a swap of the lane's
 // halves, which carries each half into the other at the next step. The
 // bytes of a block that is not yet whole wait in the state, so pieces of
@@ -21,7 +21,8 @@ namespace {
 
 constexpr int32_t block_size = sizeof(ByteHash::lane);
 // Even, so that x + lo(x) * mixer is one-to-one: the low half becomes
-// lo(x) * (mixer + 1), an odd multiple, and the high half follows from it.
+// lo(x) * (mixer + 1), a product with an odd number, which can be undone,
+// and the high half then follows.
 constexpr uint32_t mixer = 0x9E3779B8u;
 constexpr uint64_t fold_prime = 0x9E3779B185EBCA87ull;
 
@@ -36,8 +37,6 @@ uint64_t fold_step(uint64_t v, uint64_t lane) {
     const uint64_t m = (v ^ lane) * fold_prime;
     return m << 31 | m >> 33;
 }
-
-using BlocksFn = void (*)(uint64_t* lanes, const uint8_t* p, int32_t blocks);
 
 __attribute__((target("avx2"))) __m256i step_avx2(__m256i lane, const uint8_t* p, __m256i m) {
     const __m256i x = _mm256_xor_si256(lane, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));

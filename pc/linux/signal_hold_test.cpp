@@ -75,13 +75,13 @@ TEST(SignalHold, WithoutHoldTheSignalEndsTheProcessAtOnce) {
 // A stop of the job waits for the release as an end does, also when the
 // screen is updated meanwhile (curses sets SIGTSTP aside as ignored while it
 // updates, which throws a pending one away); a stop that a SIGCONT follows
-// while it waits is gone, so the work goes on to its end. The child has a process group
-// of its own below ours: in a group that no shell watches over, the kernel
-// would drop the stop anyway, held or not.
+// while it waits is gone, so the work goes on to its end. The child has a
+// process group of its own below ours: in a group that no shell watches
+// over, the kernel would drop the stop anyway, held or not.
 TEST(SignalHold, AJobStopWaitsForTheReleaseAndAContinueMeanwhileCancelsIt) {
     struct Case {
         int sig;
-        bool continued;  // a SIGCONT comes while the stop is held
+        bool continued;     // a SIGCONT comes while the stop is held
         bool screen_update; // then SIGTSTP is ignored for a moment, as curses does
     };
     const Case cases[] = {{SIGTSTP, false, false}, {SIGTTIN, false, false}, {SIGTTOU, false, false},
