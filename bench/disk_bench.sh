@@ -3,6 +3,9 @@
 # first load against fresh_read, a plain C read of the range into fresh
 # memory; the image in the page cache. The save's sync is counted on both
 # sides: ours is the disk reset that ends the save, dd's is conv=fdatasync.
+# A save reads the range once before it writes (to see that the disk still
+# holds what was loaded), so its floor is dd's write plus dd's read of the
+# range, both printed against it too.
 #
 #   bench/disk_bench.sh [BUILD_DIR [REPETITIONS [PAUSE]]]
 #
@@ -103,6 +106,7 @@ awk -v lt="$lt" -v rt="$rt" -v lf="$lf" -v l16="$l16" -v l32="$l32" -v st="$st" 
     printf "%-38s %8.2f %8.2f\n", "load, buffer in use", l16 / rt, l32 / rt
     printf "%-38s %8.2f %8.2f\n", "load, fresh buffer", l16 / lt, l32 / lt
     printf "%-38s %8.2f %8.2f\n", "save, sync included", s16 / st, s32 / st
+    printf "%-38s %8.2f %8.2f\n", "save against dd write + dd read", (s16 + l16) / st, (s32 + l32) / st
     print ""
     printf "%-38s %8.2f\n", "load, fresh buffer: fresh_read / trelvox", lf / lt
 }'

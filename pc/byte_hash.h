@@ -4,7 +4,7 @@
 // several, as long as every piece but the last is a multiple of 64 bytes; a
 // change of any one byte always changes the value. The state and the width
 // of the value are the platform's own (byte_hash_state.h): a fast 64-bit hash
-// where the machine multiplies 64-bit words, a 32-bit one in real mode.
+// on the vector units of a 64-bit PC, a 32-bit one in real mode.
 #pragma once
 #include "byte_hash_state.h"
 

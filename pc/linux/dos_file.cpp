@@ -12,6 +12,10 @@
 // is refused at once, since waiting for the other end of a FIFO or for a key
 // at a terminal would hang the program with no key to end the wait, and
 // bytes written to a terminal would reach it past the program's screen.
+// The files of the kernel's own file systems (/proc, /sys and the like) are
+// refused the same way: a read of one may wait for an event that never comes
+// (/proc/kmsg waits for the next log line, and takes the lines it reads from
+// the log), and a write to one is an order to the kernel, not bytes kept.
 #include "pc/dos_file.h"
 
 #include "pc/crit_hook.h"
@@ -23,7 +27,9 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -120,6 +126,19 @@ bool usable(const struct stat& st) {
     return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || (S_ISCHR(st.st_mode) && never_waits(st.st_rdev));
 }
 
+// The kernel's own file systems, where a file is an interface of the kernel
+// and not stored bytes: proc, sysfs, debugfs, tracefs, securityfs, the two
+// cgroup file systems and the BPF one.
+bool kernel_file_system(const struct statfs& fs) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case DEBUGFS_MAGIC: case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC: case CGROUP_SUPER_MAGIC: case CGROUP2_SUPER_MAGIC: case BPF_FS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool parse_mode(const char* mode, int& flags, bool& text) {
     if (mode == nullptr) return false;
     switch (mode[0]) {
@@ -158,7 +177,9 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     // look at what was opened below still decides, for a file that changed
     // in between.
     struct stat named;
-    if (stat(host.path.c_str(), &named) == 0 && !usable(named)) {
+    struct statfs named_fs;
+    if (stat(host.path.c_str(), &named) == 0 &&
+        (!usable(named) || (statfs(host.path.c_str(), &named_fs) == 0 && kernel_file_system(named_fs)))) {
         errno = S_ISDIR(named.st_mode) ? EISDIR : ENXIO;
         return nullptr;
     }
@@ -170,9 +191,10 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0) err = errno;
+    struct statfs st_fs;
+    if (fstat(fd, &st) != 0 || fstatfs(fd, &st_fs) != 0) err = errno;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!usable(st)) err = ENXIO;
+    else if (!usable(st) || kernel_file_system(st_fs)) err = ENXIO;
     // The bytes then move as they always do, waiting when a device makes them.
     else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
     if (err != 0) {

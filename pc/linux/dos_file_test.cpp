@@ -339,6 +339,65 @@ TEST_F(DosFileTest, ABlockDeviceOpens) {
     EXPECT_EQ(dos_fclose(f), 0);
 }
 
+// Where a file system of the given type is mounted here, from the mount
+// table; empty when it is not.
+std::string mount_point_of(const std::string& type) {
+    std::ifstream table("/proc/self/mounts");
+    for (std::string device, point, fs_type, rest; table >> device >> point >> fs_type && std::getline(table, rest);)
+        if (fs_type == type) return point;
+    return {};
+}
+
+// The first regular file at the top of a directory, by name; empty if none.
+std::string first_file_in(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file(ec)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names.empty() ? std::string() : names.front();
+}
+
+// The kernel's own files look regular, but a read of one may wait for an
+// event (/proc/kmsg waits for the next log line and takes it from the log):
+// refused like a terminal, for reading and for writing. A regular file and
+// a device that never waits, beside them, still open.
+TEST_F(DosFileTest, FilesOfTheKernelsFileSystemsAreRefused) {
+    write(dir / "plain.bin", "bytes");
+    struct Case {
+        std::string path; // empty: that file system is not mounted here
+        bool opens;
+    };
+    const Case cases[] = {
+        {"/proc/kmsg", false},
+        {"/proc/self/status", false},
+        {"/sys/kernel/uevent_seqnum", false},
+        {first_file_in(mount_point_of("cgroup2")), false},
+        {first_file_in(mount_point_of("cgroup")), false},
+        {first_file_in(mount_point_of("debugfs")), false},
+        {first_file_in(mount_point_of("tracefs")), false},
+        {first_file_in(mount_point_of("securityfs")), false},
+        {first_file_in(mount_point_of("bpf")), false},
+        {(dir / "plain.bin").string(), true},
+        {"/dev/null", true},
+    };
+    ASSERT_TRUE(fs::is_regular_file("/proc/self/status")) << "no /proc here";
+    for (const Case& c : cases) {
+        if (c.path.empty()) continue;
+        const fs::path path(c.path);
+        setenv("DRIVE_E", path.parent_path().c_str(), 1);
+        for (const char* mode : {"rb", "ab"}) {
+            SCOPED_TRACE(c.path + ", " + mode);
+            errno = 0;
+            DosFile* f = dos_fopen(("E:" + path.filename().string()).c_str(), mode);
+            const int error = errno;
+            EXPECT_EQ(f != nullptr, c.opens) << std::strerror(error);
+            if (f != nullptr) EXPECT_EQ(dos_fclose(f), 0);
+            else EXPECT_STREQ(std::strerror(error), "No such device or address");
+        }
+    }
+}
+
 TEST_F(DosFileTest, IoErrorAsksTheHandlerAndRetryRepeatsTheTransfer) {
     std::string bytes(200000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -86,6 +87,25 @@ pid_t program_pid(const TmuxSession& pane) {
     }
     closedir(proc);
     return found;
+}
+
+// The state letter of a process ('R', 'S', 'T' for stopped, 'Z'), or 0 when
+// it is gone.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const size_t close = line.rfind(") ");
+    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// Whether another process holds a lock on the file.
+bool locked(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return held;
 }
 
 TEST(TerminalEndToEnd, TmuxHomeAndEndMoveAndRedraw) {
@@ -180,7 +200,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGUSR1, SIGTE
 
 // A signal that comes during a save, or a terminal that closes, waits until
 // the save and its sync are done: the image then holds the new bytes only,
-// and the program still ends by that signal, the terminal given back.
+// and the program still ends by that signal, the terminal given back. A stop
+// of the job (SIGTSTP) that a SIGCONT follows during the save stops nothing:
+// the save ends whole, lets go of the image, and the program still has its
+// terminal. It runs under a shell with job control there, as from a
+// terminal's shell; without one the kernel drops a stop of the job anyway.
 class TerminalSignalDuringSave : public testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
@@ -192,7 +216,9 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
     const std::string image = disk_dir.path_of("disk.img");
     std::ofstream(image, std::ios::binary) << std::string(size, 'O');
     std::ofstream(work_dir.path_of("BIN_FILE"), std::ios::binary) << std::string(size, 'N');
-    TmuxSession pane("sh -c \"cd " + work_dir.path + " && exec " + binary + " A 0 64000000\"",
+    const std::string cd = "cd " + work_dir.path + " && ";
+    const std::string program = binary + " A 0 64000000";
+    TmuxSession pane(sig == SIGTSTP ? "set -m; " + cd + program : "sh -c \"" + cd + "exec " + program + "\"",
                      xterm_env + " DRIVE_A=" + image);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("OOOOOOOOOOOOOOOO", 30000));
@@ -226,14 +252,23 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
         // (no shell is left to see how it ended).
         pane.close_terminal();
         const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        auto gone = [pid] {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
-        };
+        auto gone = [pid] { return process_state(pid) == 0 || process_state(pid) == 'Z'; };
         while (!gone() && std::chrono::steady_clock::now() < gone_by)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(gone()) << "the program goes on without its terminal";
+    } else if (sig == SIGTSTP) {
+        // Held or not, the stop comes before the SIGCONT: unheld, the shell
+        // takes the terminal back, and the program goes on behind it.
+        ASSERT_EQ(kill(pid, SIGTSTP), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        const auto free_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (locked(image) && std::chrono::steady_clock::now() < free_by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(locked(image)) << "the image is still locked: the save stopped";
+        // The program kept its terminal: a job stopped and continued behind
+        // the shell would never see these keys.
+        quit_trelvox(pane);
     } else {
         ASSERT_EQ(kill(pid, sig), 0);
         ASSERT_TRUE(pane.wait_exit(30000)) << pane.capture_text();
@@ -248,7 +283,7 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
 }
 
 // 0: the terminal closed.
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalDuringSave, testing::Values(SIGTERM, SIGHUP, SIGINT, 0),
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalDuringSave, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGTSTP, 0),
                          [](const testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? std::string("Closed") : std::string(sigabbrev_np(info.param));
                          });
