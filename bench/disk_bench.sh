@@ -55,6 +55,7 @@ load_trelvox() { "$bench" load "$image" "$length"; }
 reload_trelvox() { "$bench" reload "$image" "$length"; }
 save_trelvox() { "$bench" save "$image" "$length"; }
 load_fresh_read() { "$fresh" "$image" "$length" | sed -n 's/^fresh-read-done //p'; }
+reload_plain_read() { "$fresh" "$image" "$length" again | sed -n 's/^fresh-read-done //p'; }
 load_dd() { dd_seconds if="$image" of=/dev/null bs="$1" count="$length" iflag=count_bytes; }
 save_dd() {
     dd_seconds if=/dev/zero of="$image" bs="$1" count="$length" iflag=count_bytes \
@@ -68,7 +69,7 @@ save_dd_32k() { save_dd 32k; }
 # The contenders take turns, so that a slow spell of the disk falls on all of
 # them alike, each after the idle pause, in a new order each round: what a
 # start costs depends on what ran just before it.
-names="reload_trelvox load_trelvox load_fresh_read load_dd_16k load_dd_32k save_trelvox save_dd_16k save_dd_32k"
+names="reload_trelvox reload_plain_read load_trelvox load_fresh_read load_dd_16k load_dd_32k save_trelvox save_dd_16k save_dd_32k"
 for name in $names; do : >"$work/$name"; done
 i=0
 while [ "$i" -lt "$reps" ]; do
@@ -79,6 +80,7 @@ while [ "$i" -lt "$reps" ]; do
     i=$((i + 1))
 done
 rt=$(median <"$work/reload_trelvox")
+rp=$(median <"$work/reload_plain_read")
 lt=$(median <"$work/load_trelvox")
 lf=$(median <"$work/load_fresh_read")
 l16=$(median <"$work/load_dd_16k")
@@ -90,10 +92,11 @@ s32=$(median <"$work/save_dd_32k")
 echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)"
 echo "range: $length bytes of a 64 MiB image in $(df -PT "$work" | awk 'NR == 2 { print $2 }')," \
      "median of $reps rounds, each start after an idle pause of $pause s"
-awk -v lt="$lt" -v rt="$rt" -v lf="$lf" -v l16="$l16" -v l32="$l32" -v st="$st" -v s16="$s16" -v s32="$s32" \
+awk -v lt="$lt" -v rt="$rt" -v rp="$rp" -v lf="$lf" -v l16="$l16" -v l32="$l32" -v st="$st" -v s16="$s16" -v s32="$s32" \
     -v n="$length" 'BEGIN {
     printf "%-38s %9s %8s\n", "", "seconds", "MB/s"
     printf "%-38s %9.4f %8.0f\n", "load: trelvox, buffer in use", rt, n / rt / 1e6
+    printf "%-38s %9.4f %8.0f\n", "load: plain read, memory in use", rp, n / rp / 1e6
     printf "%-38s %9.4f %8.0f\n", "load: trelvox, fresh buffer", lt, n / lt / 1e6
     printf "%-38s %9.4f %8.0f\n", "load: fresh_read, fresh memory", lf, n / lf / 1e6
     printf "%-38s %9.4f %8.0f\n", "load: dd bs=16k", l16, n / l16 / 1e6
@@ -109,4 +112,6 @@ awk -v lt="$lt" -v rt="$rt" -v lf="$lf" -v l16="$l16" -v l32="$l32" -v st="$st" 
     printf "%-38s %8.2f %8.2f\n", "save against dd write + dd read", (s16 + l16) / st, (s32 + l32) / st
     print ""
     printf "%-38s %8.2f\n", "load, fresh buffer: fresh_read / trelvox", lf / lt
+    printf "%-38s %8.2f\n", "load, buffer in use: plain read / trelvox", rp / rt
+    printf "%-38s %8.2f %8.2f\n", "plain read in use / dd", l16 / rp, l32 / rp
 }'

@@ -7,10 +7,14 @@
  * such an address ran about a third slower on the machine measured, which
  * would flatter anything compared with this.
  *
- *   fresh_read IMAGE LENGTH
+ *   fresh_read IMAGE LENGTH [again]
  *
  * Prints "fresh-read-done" and the seconds from the start of main to the end
- * of the last read; exits 1 when the image cannot be read. */
+ * of the last read; exits 1 when the image cannot be read. With "again" it
+ * reads the range a second time into the same memory, now in use, and times
+ * that read alone: the reference for a load into a buffer a load filled
+ * before, which moves the bytes into memory that is not in the cache, as dd's
+ * one small buffer always is. */
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <stdio.h>
@@ -25,11 +29,12 @@ static double now(void) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: fresh_read IMAGE LENGTH\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: fresh_read IMAGE LENGTH [again]\n");
         return 2;
     }
-    const double start = now();
+    const int rounds = argc == 4 ? 2 : 1;
+    double start = now();
     const long length = atol(argv[2]);
     const int fd = open(argv[1], O_RDONLY);
     void* block = length > 0 ? mmap(NULL, (size_t)length, PROT_READ | PROT_WRITE,
@@ -40,11 +45,14 @@ int main(int argc, char** argv) {
         perror("fresh_read");
         return 1;
     }
-    for (long offset = 0; offset < length; offset += 16384) {
-        const long piece = length - offset < 16384 ? length - offset : 16384;
-        if (pread(fd, buffer + offset, (size_t)piece, offset) != piece) {
-            perror("fresh_read");
-            return 1;
+    for (int round = 0; round < rounds; round++) {
+        if (round > 0) start = now();
+        for (long offset = 0; offset < length; offset += 16384) {
+            const long piece = length - offset < 16384 ? length - offset : 16384;
+            if (pread(fd, buffer + offset, (size_t)piece, offset) != piece) {
+                perror("fresh_read");
+                return 1;
+            }
         }
     }
     const double end = now();
