@@ -90,6 +90,8 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
 
     machine->key("q");
     ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
+    // The window is drawn into video memory, then the mode is set.
+    machine->settled_cells();
     EXPECT_EQ(mode(), 3);
     machine->key("y");
     ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit"));
