@@ -414,7 +414,7 @@ TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     machine->key("spc");
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
-    expect_help_screen_2(*machine);
+    expect_help_screen_2(*machine, dos_help_source);
     ASSERT_FALSE(HasFatalFailure());
     quit_and_shut_down();
 }
