@@ -24,6 +24,9 @@ fi
 # The DOS build (clang, GNU ld), the images (dosfstools, mtools) and the PC.
 source scripts/packages.sh
 need_packages run-dos.sh 1 cmake clang binutils make dosfstools mtools qemu-system-x86
+# Under sudo, the rest as the user who ran it, with the places found above.
+export TRELVOX_FREEDOS_IMAGE="$freedos"
+as_sudo_user "$PWD/scripts/run-dos.sh" "$dir"
 export PATH="$PATH:/usr/sbin:/sbin"
 export MTOOLS_SKIP_CHECK=1
 

@@ -67,6 +67,7 @@ TEST_F(InstallTest, ManPagesRead) {
         EXPECT_NE(text.find("NAME"), std::string::npos) << text;
         EXPECT_NE(text.find(page), std::string::npos) << text;
         EXPECT_NE(text.find("DRIVE_A"), std::string::npos) << page;
+        EXPECT_NE(text.find("Under the MIT licence"), std::string::npos) << page;
     }
 }
 

@@ -4,7 +4,8 @@
 # build as the user who ran sudo, so the build tree and the samples stay
 # theirs and a later run without sudo works in the same checkout. A user
 # without the packages is told the command that installs them, and neither
-# script goes on to build.
+# script goes on to build. The README's rootsort example runs in the
+# checkout that run.sh has built.
 # The user is a throwaway one made with useradd, so this runs as root only.
 # Exit 77: skipped (the reason on stderr).
 set -uo pipefail
@@ -40,6 +41,11 @@ not_theirs=$(find build sample ! -user "$user" 2>/dev/null | head -3)
 # Then ./scripts/run.sh as the user: the same tree builds and runs again.
 out=$(as_user ./scripts/run.sh --version 2>&1) || fail "run.sh after the sudo run: $out"
 [[ "$out" == *1.0.0* ]] || fail "run.sh after the sudo run printed: $out"
+# The README's rootsort example, as written, runs there and sorts the sample.
+example=$(awk '/^## Running rootsort/ { on = 1 } on && /^    / { sub(/^    /, ""); print; exit }' README.md)
+[[ "$example" == *rootsort* ]] || fail "no rootsort example in the README: $example"
+out=$(as_user bash -c "$example" 2>&1)
+[ "$out" = 0 ] || fail "the README's '$example' printed: $out"
 
 # A user without the packages: dpkg-query finds none of them.
 mkdir "$scratch/stub"
