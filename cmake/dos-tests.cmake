@@ -39,8 +39,15 @@ add_dependencies(dos_tests dos_programs)
 target_link_libraries(dos_tests PRIVATE dos_test_support GTest::gtest_main)
 # Emulated PCs need cores of their own: FreeDOS's boot waits on the BIOS
 # clock, and emulators crowded onto a small machine's cores miss those waits.
-# The test presets hand ctest this file: one emulator for every four cores.
-cmake_host_system_information(RESULT host_cores QUERY NUMBER_OF_LOGICAL_CORES)
+# The test presets hand ctest this file: one emulator for every four cores
+# that this build may run on (nproc: the cores of its CPU affinity, so a
+# build configured under taskset or in a container of 2 cores counts 2),
+# and never fewer than one.
+execute_process(COMMAND nproc OUTPUT_VARIABLE host_cores OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE nproc_status)
+if(NOT nproc_status EQUAL 0 OR NOT host_cores MATCHES "^[0-9]+$")
+  cmake_host_system_information(RESULT host_cores QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
 math(EXPR qemu_slots "${host_cores} / 4")
 if(qemu_slots LESS 1)
   set(qemu_slots 1)

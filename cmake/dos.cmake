@@ -61,6 +61,24 @@ target_link_libraries(TRELVOX PRIVATE dos_pc)
 target_compile_definitions(TRELVOX PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}"
   TRELVOX_HELP_RELDIR="." TRELVOX_HELP_DIR=".")
 
+# The texts for DOS beside the programs: the help text TRELVOX reads, the
+# user's text, the licence and the changes of the package, each made by
+# scripts/dos-text.sh from its source.
+set(dos_texts)
+foreach(pair "data/tvhelp-dos.txt:TVHELP.TXT" "docs/trelvox-dos.txt:TRELVOX.TXT" "LICENSE:LICENSE.TXT"
+             "CHANGELOG:CHANGES.TXT")
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 source)
+  list(GET pair 1 dos_name)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${dos_name}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/dos-text.sh ${CMAKE_SOURCE_DIR}/${source}
+            ${CMAKE_BINARY_DIR}/${dos_name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_SOURCE_DIR}/scripts/dos-text.sh
+    COMMENT "Writing ${dos_name}")
+  list(APPEND dos_texts ${CMAKE_BINARY_DIR}/${dos_name})
+endforeach()
+add_custom_target(DOS_TEXTS ALL DEPENDS ${dos_texts})
+
 # For the DOS tests (testing/dos/com/): the 40-column colour mode with a few
 # known cells, which the FreeDOS floppy has no MODE command to set.
 dos_program(MODE40 testing/dos/com/mode40.cpp)

@@ -24,28 +24,29 @@ fi
 # The DOS build (clang, GNU ld), the images (dosfstools, mtools) and the PC.
 source scripts/packages.sh
 need_packages run-dos.sh 1 cmake clang binutils make dosfstools mtools qemu-system-x86
+# Under sudo, the rest as the user who ran it, with the places found above.
+export TRELVOX_FREEDOS_IMAGE="$freedos"
+as_sudo_user "$PWD/scripts/run-dos.sh" "$dir"
 export PATH="$PATH:/usr/sbin:/sbin"
 export MTOOLS_SKIP_CHECK=1
 
 cmake --preset dos >/dev/null
-cmake --build --preset dos -j "$(nproc)" --target TRELVOX ROOTSORT >/dev/null
+cmake --build --preset dos -j "$(nproc)" --target TRELVOX ROOTSORT DOS_TEXTS >/dev/null
 ./scripts/make-samples.sh "$dir"
 
 # C: the sample hard disk with the programs of this build on it.
 c_drive="$(hard_disk_partition "$dir/harddisk.img")"
 mcopy -o -i "$c_drive" build/dos/TRELVOX.COM ::TRELVOX.COM
 mcopy -o -i "$c_drive" build/dos/ROOTSORT.COM ::ROOTSORT.COM
-# The help text as a DOS text: CR LF line ends.
-sed 's/\r$//; s/$/\r/' data/tvhelp.txt > "$dir/tvhelp.txt.part"
-mcopy -o -i "$c_drive" "$dir/tvhelp.txt.part" ::TVHELP.TXT
-rm -f "$dir/tvhelp.txt.part"
+mcopy -o -i "$c_drive" build/dos/TVHELP.TXT ::TVHELP.TXT
 
 # A: a copy of the FreeDOS floppy whose AUTOEXEC.BAT makes C:\ current and
-# puts it on the path.
+# puts it on the path, and says how to leave QEMU (DOS's EXIT, Ctrl+C and
+# Ctrl+Q do not end it).
 boot="$dir/freedos-a.img"
 cp "$freedos" "$boot.part"
 chmod u+w "$boot.part"
-printf '@ECHO OFF\r\nPATH C:\\;A:\\\r\nC:\r\nCD \\\r\nVER\r\nECHO Try TRELVOX, or TRELVOX B 0 16896 for the floppy in B:.\r\n' > "$dir/autoexec.bat"
+printf '@ECHO OFF\r\nPATH C:\\;A:\\\r\nC:\r\nCD \\\r\nVER\r\nECHO Try TRELVOX, or TRELVOX B 0 16896 for the floppy in B:.\r\nECHO To leave: Alt+2 (or Esc then 2) for the QEMU monitor, then type quit.\r\n' > "$dir/autoexec.bat"
 mcopy -o -i "$boot.part" "$dir/autoexec.bat" ::AUTOEXEC.BAT
 rm -f "$dir/autoexec.bat"
 mv -f "$boot.part" "$boot"

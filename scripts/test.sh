@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Build and run every test. Optional argument: the preset (default, debug, sanitize).
-# What the tests need is installed when it is missing and this runs as root;
-# otherwise the tests that need it are skipped, and the end says which and why.
+# What the tests need is installed when it is missing and this runs as root
+# (under sudo, the build and the tests then run as the user who ran sudo);
+# as another user it names the packages to install and stops. Tests that
+# still cannot run are skipped, and the end says which and why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 
 # The build (clang makes the DOS programs), and what the terminal, disk-image,
-# partition, manual-page and DOS tests run, and the packages (zip, dpkg-dev).
+# partition, manual-page and DOS tests run, and the packages (zip, dpkg-dev,
+# file for cpack, lintian).
 source scripts/packages.sh
-need_packages test.sh 0 cmake g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  tmux dosfstools mtools fdisk man-db clang qemu-system-x86 zip unzip dpkg-dev
+need_packages test.sh 0 cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  tmux dosfstools mtools fdisk man-db clang qemu-system-x86 zip unzip dpkg-dev file lintian
+as_sudo_user "$PWD/scripts/test.sh" "$@"
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"

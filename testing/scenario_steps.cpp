@@ -8,13 +8,13 @@
 
 #include <string>
 
-void expect_help_screen_2(ScreenDriver& s) {
+void expect_help_screen_2(ScreenDriver& s, const std::string& help_source) {
     s.press('h');
     ASSERT_TRUE(s.wait_for("Press H for more help"));
     s.press('H');
     ASSERT_TRUE(s.wait_for("TRELVOX Help screen 2"));
     ASSERT_TRUE(s.wait_for("TRELVOX - the sector editor"));
-    DosFile* f = dos_fopen((std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt").c_str(), "rt");
+    DosFile* f = dos_fopen((std::string(TRELVOX_SOURCE_DIR) + "/" + help_source).c_str(), "rt");
     ASSERT_NE(f, nullptr);
     static HelpText text;
     read_help(f, text);

@@ -10,6 +10,7 @@
 #include "testing/pc_test_fifo.h"
 #include "ui/window_stack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -289,10 +290,22 @@ TEST_F(HelpTest, ShortFileShowsBlankRowsAndDoesNotScroll) {
     for (int r = 5; r < 18; r++) EXPECT_EQ(viewer_row(r), std::string(60, ' ')) << r;
 }
 
-// The help text shipped with the program keeps to its own format.
-TEST(ShippedHelpFile, KeepsToTheFormat) {
-    std::ifstream in(TRELVOX_SOURCE_DIR "/data/tvhelp.txt", std::ios::binary);
-    ASSERT_TRUE(in) << "data/tvhelp.txt";
+// The help texts shipped with the programs, the Linux one and the source of
+// the DOS one, by their paths in the checkout.
+class ShippedHelpFile : public ::testing::TestWithParam<const char*> {
+  protected:
+    std::string path() const { return std::string(TRELVOX_SOURCE_DIR "/") + GetParam(); }
+    std::string text() const {
+        std::ifstream in(path(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Both, ShippedHelpFile, ::testing::Values("data/tvhelp.txt", "data/tvhelp-dos.txt"));
+
+// Each keeps to the help file's format.
+TEST_P(ShippedHelpFile, KeepsToTheFormat) {
+    std::ifstream in(path(), std::ios::binary);
+    ASSERT_TRUE(in) << path();
     std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), '\n') << "the last line ends too";
@@ -326,7 +339,7 @@ TEST(ShippedHelpFile, KeepsToTheFormat) {
         for (unsigned char ch : lines[i]) EXPECT_TRUE(ch >= 32 && ch < 127) << "line " << i;
     }
     // Read as the viewer reads it, nothing is cut or held.
-    DosFile* f = dos_fopen(TRELVOX_SOURCE_DIR "/data/tvhelp.txt", "rt");
+    DosFile* f = dos_fopen(path().c_str(), "rt");
     ASSERT_NE(f, nullptr);
     HelpText help;
     read_help(f, help);
@@ -338,8 +351,8 @@ TEST(ShippedHelpFile, KeepsToTheFormat) {
 
 // As the viewer shows it, every heading is underlined to its own length, and
 // every bookmark puts a heading with its underline at the top.
-TEST(ShippedHelpFile, UnderlinesMatchTheirHeadings) {
-    DosFile* f = dos_fopen(TRELVOX_SOURCE_DIR "/data/tvhelp.txt", "rt");
+TEST_P(ShippedHelpFile, UnderlinesMatchTheirHeadings) {
+    DosFile* f = dos_fopen(path().c_str(), "rt");
     ASSERT_NE(f, nullptr);
     HelpText help;
     read_help(f, help);
@@ -361,6 +374,27 @@ TEST(ShippedHelpFile, UnderlinesMatchTheirHeadings) {
         ASSERT_LT(m + 1, help.lines_read) << "bookmark " << i;
         EXPECT_TRUE(is_underline(help.lines[m + 1])) << "bookmark " << i << ": " << help.lines[m];
     }
+}
+
+// Both say what the sorter does to long file names.
+TEST_P(ShippedHelpFile, SaysTheSorterClearsLongFileNames) {
+    std::string all = text();
+    std::replace(all.begin(), all.end(), '\n', ' ');
+    EXPECT_NE(all.find("attribute 0x0F, the long file names, so that only the short 8.3 names remain"),
+              std::string::npos);
+}
+
+// The DOS help text is written for DOS: none of the Linux build's drive
+// variables, device paths, locks, mounts or options, and the usage is /?.
+TEST(ShippedDosHelpFile, NamesNothingOnlyLinuxHas) {
+    std::ifstream in(TRELVOX_SOURCE_DIR "/data/tvhelp-dos.txt", std::ios::binary);
+    const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(all.empty());
+    for (const char* linux_word : {"DRIVE_", "/dev/", "flock", "mount", "--help", "image", "tvhelp.txt",
+                                   "trelvox ", "rootsort "})
+        EXPECT_EQ(all.find(linux_word), std::string::npos) << linux_word;
+    for (const char* dos_word : {"TRELVOX /?", "TRELVOX A 0 1474560", "XMS", "TVHELP.TXT", "ERRORLEVEL"})
+        EXPECT_NE(all.find(dos_word), std::string::npos) << dos_word;
 }
 
 } // namespace

@@ -235,12 +235,12 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
         sector[static_cast<size_t>(row * 80)] = static_cast<uint8_t>(letters[0]);
         sector[static_cast<size_t>(row * 80 + 1)] = static_cast<uint8_t>(letters[1]);
         machine->key("w");
-        const bool saved = machine->wait_gone("Saving file");
-        EXPECT_TRUE(saved) << machine->screen_text();
+        // The keys are taken in turn: once the quit question shows, the save
+        // is over (its window may come and go between two looks).
+        machine->key("q");
+        EXPECT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
         EXPECT_EQ(machine->screen_text().find("Error"), std::string::npos) << machine->screen_text();
         Run done{memory, machine->memory(0, 0xA0000), tv};
-        machine->key("q");
-        EXPECT_TRUE(machine->wait_for("Are you sure you want to quit"));
         machine->key("y");
         return done;
     };

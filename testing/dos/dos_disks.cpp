@@ -129,9 +129,6 @@ int check_fat(const std::string& path, uint64_t volume, std::string* output) {
 
 std::string shipped_help_for_dos() {
     std::string text;
-    for (uint8_t c : file_bytes(std::string(TRELVOX_SOURCE_DIR) + "/data/tvhelp.txt")) {
-        if (c == '\n') text += '\r';
-        text += static_cast<char>(c);
-    }
+    for (uint8_t c : file_bytes(std::string(TRELVOX_DOS_BUILD_DIR) + "/TVHELP.TXT")) text += static_cast<char>(c);
     return text + '\x1A';
 }

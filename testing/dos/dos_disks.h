@@ -48,6 +48,6 @@ int check_fat(const std::string& path, uint64_t volume, std::string* output);
 // The whole file.
 std::vector<uint8_t> file_bytes(const std::string& path);
 
-// data/tvhelp.txt as a DOS editor leaves it: CR LF line ends and a Ctrl+Z
-// after the last line, which text mode takes away.
+// TVHELP.TXT as the DOS build makes it (CR LF line ends), then a Ctrl+Z
+// after the last line as a DOS editor leaves it, which text mode takes away.
 std::string shipped_help_for_dos();

@@ -81,7 +81,13 @@ DosMachine::~DosMachine() {
     }
 }
 
+// AUTOEXEC.BAT's first lines, ahead of the setup's own: they show that
+// FreeDOS has come this far, then wait for a key and clear the screen, so
+// the setup's lines start on an empty screen only once boot() has seen it.
+const char* const boot_mark = "FREEDOS-BOOTED";
+
 bool DosMachine::boot(const DosMachineSetup& setup) {
+    boots_++;
     const std::string floppy = boot_floppy();
     std::string out;
     if (run_command("cp " + shell_quote(freedos_image_path()) + " " + shell_quote(floppy) +
@@ -94,6 +100,7 @@ bool DosMachine::boot(const DosMachineSetup& setup) {
     const std::string autoexec = dir_ + "/AUTOEXEC.BAT";
     {
         std::ofstream f(autoexec, std::ios::binary);
+        f << "@ECHO OFF\r\nECHO " << boot_mark << "\r\nPAUSE > NUL\r\nCLS\r\n";
         for (const std::string& line : setup.autoexec) f << line << "\r\n";
     }
     if (run_command(mcopy + " " + shell_quote(autoexec) + " ::AUTOEXEC.BAT", &out) != 0) {
@@ -162,7 +169,20 @@ bool DosMachine::boot(const DosMachineSetup& setup) {
         error_ = "QEMU did not start: " + ss.str();
         return false;
     }
-    return true;
+    if (wait_for(boot_mark, setup.boot_ms)) {
+        key("spc");
+        return true;
+    }
+    const std::string why = "FreeDOS did not reach AUTOEXEC.BAT within " +
+                            std::to_string(setup.boot_ms / 1000) + " s of boot " + std::to_string(boots_) +
+                            "; the screen:\n" + screen_text();
+    quit();
+    if (boots_ >= 2) {
+        error_ = why;
+        return false;
+    }
+    std::fprintf(stderr, "%sbooting it again\n", why.c_str());
+    return boot(setup);
 }
 
 bool DosMachine::connect_monitor() {
@@ -311,9 +331,15 @@ void DosMachine::press(int code) {
 }
 
 void DosMachine::key(const std::string& name) {
+    // The tail of the BIOS keyboard buffer (0040:001C) moves when the
+    // keyboard interrupt has put the key in; the program may already have
+    // taken it out again, which moves the head only.
+    const auto tail = [this] { return memory(0x41C, 2); };
+    const std::vector<uint8_t> before = tail();
     monitor("sendkey " + name);
-    // The key's press and release reach the BIOS before the next one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const auto start = Clock::now();
+    while (tail() == before && elapsed_ms(start) < 500)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void DosMachine::type(const std::string& text) {

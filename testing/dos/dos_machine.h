@@ -28,6 +28,7 @@ struct DosMachineSetup {
     std::vector<std::string> config;   // lines added to the floppy's CONFIG.SYS
     std::string hard_disk;             // image for the first hard disk (C:), or ""
     std::string floppy_b;              // image in drive B:, or "" for a drive without a disk
+    int boot_ms = 90000;               // how long FreeDOS may take to reach AUTOEXEC.BAT
 };
 
 class DosMachine : public ScreenDriver {
@@ -39,8 +40,12 @@ class DosMachine : public ScreenDriver {
     DosMachine(const DosMachine&) = delete;
     DosMachine& operator=(const DosMachine&) = delete;
 
-    // Makes the boot floppy and starts QEMU; false (with the reason in
-    // error()) when it cannot.
+    // Makes the boot floppy and starts QEMU, and waits until FreeDOS has
+    // reached AUTOEXEC.BAT, before any of the setup's own lines run. A boot
+    // that does not get there within setup.boot_ms (a busy host can hold
+    // FreeDOS at its disk probes) is said on stderr and made once more; false
+    // (with the reason in error()) when QEMU cannot start or neither boot
+    // got there.
     bool boot(const DosMachineSetup& setup);
     const std::string& error() const { return error_; }
     // The copy of the FreeDOS floppy in drive A:.
@@ -71,7 +76,9 @@ class DosMachine : public ScreenDriver {
     // Waits until two looks at the screen, quiet_ms apart, see the same cells.
     std::vector<uint8_t> settled_cells(int quiet_ms = 300);
 
-    // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2").
+    // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2"), back
+    // once the BIOS has put it in its keyboard buffer, or after a short
+    // bound for a key that puts nothing there (a shift key alone).
     void key(const std::string& name);
     // Each character of text as its key, upper case through shift.
     void type(const std::string& text) override;
@@ -90,6 +97,7 @@ class DosMachine : public ScreenDriver {
     int pid_ = -1;
     int fd_ = -1;
     int dumps_ = 0;
+    int boots_ = 0; // QEMU started by boot(), this one included
 };
 
 // The QEMU key name of a character, or "" when it has none.

@@ -21,8 +21,13 @@ class DrivesDos : public DosTest {
     // w, and the save ends without "Error writing disk".
     void save_without_error() {
         machine->key("w");
-        ASSERT_TRUE(machine->wait_gone("Saving file"));
+        // The keys are taken in turn: once the status screen of the next one
+        // shows, the save is over, and no error box took that key.
+        machine->key("h");
+        ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->text();
         EXPECT_EQ(machine->text().find("Error writing disk"), std::string::npos) << machine->text();
+        machine->key("esc");
+        ASSERT_TRUE(machine->wait_gone("Press H for more help"));
     }
     // A floppy of the given size whose logical sectors 40 on hold `count`
     // bytes of the pattern that starts at `seed`.

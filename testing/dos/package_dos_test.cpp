@@ -6,6 +6,7 @@
 #include "testing/dos/dos_fixture.h"
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -28,7 +29,18 @@ TEST_F(PackageDos, HoldsTheLayoutAndTheDescription) {
     std::string listing;
     ASSERT_EQ(run_command(find_tool("unzip") + " -Z1 '" + package + "' | grep -v '/$' | sort", &listing), 0);
     EXPECT_EQ(listing, "APPINFO/TRELVOX.LSM\nBIN/ROOTSORT.COM\nBIN/TRELVOX.COM\nBIN/TVHELP.TXT\n"
-                       "DOC/TRELVOX/TRELVOX.TXT\n");
+                       "DOC/TRELVOX/CHANGES.TXT\nDOC/TRELVOX/LICENSE.TXT\nDOC/TRELVOX/TRELVOX.TXT\n");
+    // Zipped as FreeDOS asks (zip -9 -r -k): each entry made on FAT, each
+    // file deflated at the highest level.
+    std::string entries;
+    ASSERT_EQ(run_command(find_tool("unzip") + " -Z '" + package + "' | grep -E '^[d-]'", &entries), 0);
+    std::istringstream rows(entries);
+    for (std::string row; std::getline(rows, row);) {
+        EXPECT_NE(row.find(" fat "), std::string::npos) << row;
+        if (row[0] == '-') {
+            EXPECT_NE(row.find(" defX "), std::string::npos) << row;
+        }
+    }
     std::string lsm;
     ASSERT_EQ(run_command(find_tool("unzip") + " -p '" + package + "' APPINFO/TRELVOX.LSM", &lsm), 0);
     // Each line ended by CR LF, the fields in their order.
@@ -48,18 +60,41 @@ TEST_F(PackageDos, HoldsTheLayoutAndTheDescription) {
         if (line.rfind("Primary-site:", 0) == 0) {
             EXPECT_EQ(line, "Primary-site:");
         }
+        if (line.rfind("Copying-policy:", 0) == 0) {
+            EXPECT_EQ(line, "Copying-policy: MIT");
+        }
         at = end + 2;
     }
     EXPECT_EQ(fields, "Begin3,Title,Version,Entered-date,Description,Keywords,Author,Maintained-by,"
                       "Primary-site,Platforms,Copying-policy,End,");
+    std::string licence;
+    ASSERT_EQ(run_command(find_tool("unzip") + " -p '" + package + "' DOC/TRELVOX/LICENSE.TXT", &licence), 0);
+    EXPECT_NE(licence.find("MIT License\r\n\r\nCopyright (c) 2026 the trelvox authors\r\n"), std::string::npos)
+        << licence;
+}
+
+// The package's text is a DOS text of its own: CR LF, lines of at most 78
+// columns, the DOS prompt's commands, and no word that only means something
+// on Linux.
+TEST_F(PackageDos, TextIsWrittenForDos) {
+    if (skipped()) GTEST_SKIP() << skipped();
     std::string doc;
     ASSERT_EQ(run_command(find_tool("unzip") + " -p '" + package + "' DOC/TRELVOX/TRELVOX.TXT", &doc), 0);
-    EXPECT_NE(doc.find("TRELVOX B 0 16896\r\n"), std::string::npos);
-    EXPECT_EQ(doc.find("./scripts/test.sh"), std::string::npos);
+    ASSERT_FALSE(doc.empty());
+    size_t line_start = 0;
     for (size_t i = 0; i < doc.size(); i++)
         if (doc[i] == '\n') {
             ASSERT_TRUE(i > 0 && doc[i - 1] == '\r') << "a bare line feed at " << i;
+            EXPECT_LE(i - 1 - line_start, 78u) << doc.substr(line_start, i - 1 - line_start);
+            line_start = i + 1;
         }
+    EXPECT_EQ(line_start, doc.size()) << "the last line ends too";
+    for (const char* dos_word : {"C:\\> TRELVOX A 0 1474560", "TRELVOX /?", "C:\\> ROOTSORT", "ERRORLEVEL",
+                                 "XMS", "HIMEMX", "375,000", "TVHELP.TXT", "sector -1", "LICENSE.TXT"})
+        EXPECT_NE(doc.find(dos_word), std::string::npos) << dos_word;
+    for (const char* linux_word : {"DRIVE_", "/dev/", "flock", "mount", "./scripts", "cmake", "--help", "sudo",
+                                   "Linux", "`", "## ", "image"})
+        EXPECT_EQ(doc.find(linux_word), std::string::npos) << linux_word;
 }
 
 TEST_F(PackageDos, InstalledTrelvoxRunsThroughThePath) {

@@ -2,7 +2,8 @@
 // pane, it builds the DOS programs and boots FreeDOS in QEMU's text display
 // there, at a prompt on C:\ with the programs on the path and the sample
 // floppy in B:, where the README's DOS examples of TRELVOX load their
-// ranges. QEMU's monitor (Alt+2, then quit) ends it.
+// ranges. The screen says how to leave: QEMU's monitor (Alt+2, then quit)
+// ends it.
 #include "testing/dos/dos_machine.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
@@ -25,6 +26,8 @@ TEST(RunDosScript, BootsToAPromptWhereTrelvoxRuns) {
     ASSERT_TRUE(pane.started());
     // The build when nothing is built yet, then the boot.
     ASSERT_TRUE(pane.wait_for("C:\\>", 180000));
+    // The way out, said on the DOS screen.
+    EXPECT_TRUE(pane.wait_for("To leave: Alt+2 (or Esc then 2) for the QEMU monitor, then type quit.", 1000));
 
     // From another directory, TRELVOX comes from the path; its splash.
     pane.send("MD WORK", true);

@@ -3,36 +3,31 @@
 // the prompt, on the row where it found it, also past row 25.
 #include "testing/dos/dos_fixture.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-void machine_pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// The 80 x 50 screen's 8000 bytes, a character and an attribute a cell.
-std::vector<uint8_t> tall_screen(DosMachine& m) { return m.memory(0xB8000, 8000); }
-
-std::string row_text(const std::vector<uint8_t>& cells, int row) {
-    std::string s;
-    for (int c = 0; c < 80; c++) s += static_cast<char>(cells[(row * 80 + c) * 2]);
-    return s;
-}
-
-// Waits until two looks, 300 ms apart, see the same 50 rows.
-std::vector<uint8_t> settled_tall_screen(DosMachine& m) {
-    std::vector<uint8_t> last = tall_screen(m);
-    for (int i = 0; i < 50; i++) {
-        machine_pause(300);
-        std::vector<uint8_t> now = tall_screen(m);
-        if (now == last) return now;
-        last = now;
+// The 80 x 50 screen as a screen driver: its 8000 bytes of cells and 50
+// rows, read from the same machine, whose keys it presses.
+class TallScreen : public ScreenDriver {
+  public:
+    explicit TallScreen(DosMachine& m) : m_(m) {}
+    void press(int key) override { m_.press(key); }
+    void type(const std::string& text) override { m_.type(text); }
+    std::vector<uint8_t> cells() override { return m_.memory(0xB8000, 8000); }
+    std::vector<std::string> rows() override {
+        const std::vector<uint8_t> all = cells();
+        std::vector<std::string> top = glyph_rows(all.data()), bottom = glyph_rows(all.data() + 4000);
+        top.insert(top.end(), bottom.begin(), bottom.end());
+        return top;
     }
-    return last;
-}
+    int patience_ms() const override { return m_.patience_ms(); }
+
+  private:
+    DosMachine& m_;
+};
 
 } // namespace
 
@@ -45,12 +40,11 @@ TEST_F(DosTest, FiftyLineScreenKeepsTheCursorRowPastRow25) {
                  {"@ECHO OFF", "MODE50", "PAUSE > NUL", "TRELVOX", "PAUSE > NUL", "ECHO DONE-MARK"});
     ASSERT_FALSE(HasFatalFailure());
     boot();
+    TallScreen tall(*machine);
     const auto rows = [&] { return machine->memory(0x484, 1).at(0) + 1; };
-    std::vector<uint8_t> before;
-    for (int i = 0; i < 600 && row_text(before = tall_screen(*machine), 45).rfind("MODE50", 0) != 0; i++)
-        machine_pause(100);
-    ASSERT_EQ(row_text(before, 45).substr(0, 6), "MODE50") << machine->screen_text();
-    before = settled_tall_screen(*machine);
+    ASSERT_TRUE(tall.wait_for("MODE50"));
+    ASSERT_EQ(tall.at(0, 45, 6), "MODE50") << tall.text();
+    const std::vector<uint8_t> before = tall.cells();
     ASSERT_EQ(rows(), 50);
     ASSERT_EQ(machine->cursor(), std::make_pair(7, 40));
     machine->key("spc");
@@ -62,17 +56,16 @@ TEST_F(DosTest, FiftyLineScreenKeepsTheCursorRowPastRow25) {
     ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
     machine->key("y");
     ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit"));
-    const std::vector<uint8_t> after = settled_tall_screen(*machine);
+    // The wait compares all 8000 bytes; its report shows the top 25 rows, so
+    // the whole screen is compared once more.
+    EXPECT_TRUE(tall.shows(before));
+    EXPECT_TRUE(tall.cells() == before) << tall.text();
     EXPECT_EQ(rows(), 50);
-    EXPECT_TRUE(after == before) << "row 45 now: " << row_text(after, 45);
-    EXPECT_EQ(machine->cursor(), std::make_pair(7, 40));
 
-    // The batch file's next line is written from there.
+    // The cursor is put back as the program ends, after the screen: the
+    // batch file's next line is written where it stands, so it shows where.
     machine->key("spc");
-    std::vector<uint8_t> done;
-    for (int i = 0; i < 300 && row_text(done = tall_screen(*machine), 40).find("DONE-MARK") == std::string::npos;
-         i++)
-        machine_pause(100);
-    EXPECT_EQ(row_text(done, 40).substr(7, 9), "DONE-MARK") << "row 40: " << row_text(done, 40);
+    ASSERT_TRUE(tall.wait_for("DONE-MARK"));
+    EXPECT_EQ(tall.at(7, 40, 9), "DONE-MARK") << tall.text();
     shut_down();
 }

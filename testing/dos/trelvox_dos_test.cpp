@@ -90,6 +90,8 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
 
     machine->key("q");
     ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
+    // The window is drawn into video memory, then the mode is set.
+    machine->settled_cells();
     EXPECT_EQ(mode(), 3);
     machine->key("y");
     ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit"));
@@ -412,7 +414,7 @@ TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     machine->key("spc");
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
-    expect_help_screen_2(*machine);
+    expect_help_screen_2(*machine, dos_help_source);
     ASSERT_FALSE(HasFatalFailure());
     quit_and_shut_down();
 }

@@ -49,7 +49,8 @@ class InstallTest : public ::testing::Test {
 TEST_F(InstallTest, FilesWhereAUserExpectsThem) {
     ASSERT_TRUE(installed) << log;
     for (const char* f : {"bin/trelvox", "bin/rootsort", "share/trelvox/tvhelp.txt",
-                          "share/man/man1/trelvox.1", "share/man/man1/rootsort.1"})
+                          "share/man/man1/trelvox.1.gz", "share/man/man1/rootsort.1.gz",
+                          "share/doc/trelvox/copyright", "share/doc/trelvox/changelog.gz"})
         EXPECT_TRUE(fs::exists(root / "usr" / f)) << f;
 }
 
@@ -59,13 +60,14 @@ TEST_F(InstallTest, ManPagesRead) {
     for (const char* page : {"trelvox", "rootsort"}) {
         int status;
         std::string text = run_out("MANWIDTH=80 man -l " +
-                                       (root / "usr/share/man/man1" / (std::string(page) + ".1")).string() +
+                                       (root / "usr/share/man/man1" / (std::string(page) + ".1.gz")).string() +
                                        " 2>&1 | sed 's/.\x08//g'",
                                    &status);
         EXPECT_EQ(status, 0) << page;
         EXPECT_NE(text.find("NAME"), std::string::npos) << text;
         EXPECT_NE(text.find(page), std::string::npos) << text;
         EXPECT_NE(text.find("DRIVE_A"), std::string::npos) << page;
+        EXPECT_NE(text.find("Under the MIT licence"), std::string::npos) << page;
     }
 }
 

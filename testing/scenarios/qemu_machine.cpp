@@ -4,6 +4,7 @@
 // program, and marks its end, and its exit status when it is not 0.
 #include "testing/scenarios/scenario_machine.h"
 
+#include "testing/scenario_steps.h"
 #include "testing/dos/dos_disks.h"
 #include "testing/dos/dos_machine.h"
 #include "testing/temp_dir.h"
@@ -82,6 +83,9 @@ class QemuMachine : public ScenarioMachine {
         machine_->quit();
         return ::testing::AssertionSuccess();
     }
+
+    // TVHELP.TXT of the DOS build, in the current directory.
+    std::string help_source() override { return dos_help_source; }
 
     std::string file(const std::string& name) override {
         const std::string host = dir_.path_of("read-back");

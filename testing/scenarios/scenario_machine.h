@@ -37,6 +37,8 @@ class ScenarioMachine {
     virtual ::testing::AssertionResult ended() = 0;
     // A file of the current directory, read on the host after the end.
     virtual std::string file(const std::string& name) = 0;
+    // The source, under the checkout, of the help text the program reads.
+    virtual std::string help_source() = 0;
 };
 
 std::unique_ptr<ScenarioMachine> make_tmux_machine();

@@ -99,7 +99,7 @@ TEST_P(Scenario, SplashThenQuitGivesTheScreenBack) {
 TEST_P(Scenario, HelpScreenTwoShowsTheHelpText) {
     ScreenDriver& s = start({});
     ASSERT_NO_FATAL_FAILURE(past_the_splash(s));
-    expect_help_screen_2(s);
+    expect_help_screen_2(s, machine->help_source());
     ASSERT_FALSE(HasFatalFailure());
     quit();
 }

@@ -3,6 +3,7 @@
 // that names nothing: a drive without its disk).
 #include "testing/scenarios/scenario_machine.h"
 
+#include "testing/scenario_steps.h"
 #include "testing/temp_dir.h"
 #include "testing/test_programs.h"
 #include "testing/tmux_session.h"
@@ -64,6 +65,9 @@ class TmuxMachine : public ScenarioMachine {
         bytes << in.rdbuf();
         return bytes.str();
     }
+
+    // The build's copy beside the program.
+    std::string help_source() override { return linux_help_source; }
 
   private:
     TempDir dir_{"trelvox-scenario"};
