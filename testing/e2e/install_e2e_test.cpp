@@ -59,11 +59,11 @@ TEST_F(InstallTest, ManPagesRead) {
     if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "no man here";
     for (const char* page : {"trelvox", "rootsort"}) {
         int status;
-        // Overstrikes taken out, and the blanks man spreads a justified line with
-        // squeezed to one, so that a phrase is found wherever a line breaks.
+        // Overstrikes taken out, and the line ends and the blanks man spreads a
+        // justified line with made one blank, so a phrase is found across lines.
         std::string text = run_out("MANWIDTH=80 man -l " +
                                        (root / "usr/share/man/man1" / (std::string(page) + ".1.gz")).string() +
-                                       " 2>&1 | sed 's/.\x08//g' | tr -s ' '",
+                                       " 2>&1 | sed 's/.\x08//g' | tr -s ' \n' '  '",
                                    &status);
         EXPECT_EQ(status, 0) << page;
         EXPECT_NE(text.find("NAME"), std::string::npos) << text;
