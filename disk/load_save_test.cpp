@@ -672,18 +672,20 @@ TEST_F(LoadSaveTest, PageShowsTheOtherCopyOfSectorZeroAfterTheSave) {
     }
 }
 
-// A save holds an advisory lock on the image: while another program holds
-// one, the save waits and writes nothing; once it lets go, the save is made.
-TEST_F(LoadSaveTest, SaveWaitsForTheImagesLock) {
-    const std::string image = images.make_image("a.img", 100);
-    set_drive(0, image);
+// Loads 2048 bytes of drive A: (image, or a name of it), fills them with
+// mark and saves them while another program holds the lock through the name
+// `locked`: the save waits and writes nothing; once it lets go, the save is
+// made, and the image holds mark up to the range's end and no further.
+void expect_save_waits_for_the_lock_of(const std::string& locked, const std::string& image,
+                                       uint8_t mark) {
     ed.disk_drive = 0;
     ed.start_sector = 0;
     ed.data_len = 2048;
     load_sectors();
-    for (int32_t i = 0; i < 2048; i++) ed.edit_buf[i] = 0xA5;
+    ASSERT_EQ(ed.data_len, 2048);
+    for (int32_t i = 0; i < 2048; i++) ed.edit_buf[i] = mark;
     const std::vector<uint8_t> before = file_bytes(image);
-    const int other = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    const int other = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX), 0);
     std::atomic<bool> done{false};
@@ -701,9 +703,17 @@ TEST_F(LoadSaveTest, SaveWaitsForTheImagesLock) {
     saver.join();
     close(other);
     EXPECT_TRUE(done);
-    EXPECT_EQ(file_bytes(image)[0], 0xA5);
-    EXPECT_EQ(file_bytes(image)[2047], 0xA5);
+    EXPECT_EQ(file_bytes(image)[0], mark);
+    EXPECT_EQ(file_bytes(image)[2047], mark);
     EXPECT_EQ(file_bytes(image)[2048], before[2048]);
+}
+
+// A save holds an advisory lock on the image: while another program holds
+// one, the save waits and writes nothing; once it lets go, the save is made.
+TEST_F(LoadSaveTest, SaveWaitsForTheImagesLock) {
+    const std::string image = images.make_image("a.img", 100);
+    set_drive(0, image);
+    expect_save_waits_for_the_lock_of(image, image, 0xA5);
 }
 
 // A new image renamed over the old one's path after the save began to read
@@ -755,7 +765,8 @@ struct LoopDevice {
         while (!path.empty() && path.back() == '\n') path.pop_back();
     }
     ~LoopDevice() {
-        if (!path.empty()) EXPECT_EQ(std::system((losetup + " -d " + path).c_str()), 0);
+        if (path.empty()) return;
+        EXPECT_EQ(std::system((losetup + " -d " + path).c_str()), 0);
     }
 };
 
@@ -794,35 +805,8 @@ TEST_F(LoadSaveTest, SaveWaitsForALockTakenThroughAnotherNameOfTheDisk) {
     for (const bool through_loop : {false, true}) {
         SCOPED_TRACE(through_loop ? "saved through the loop device" : "saved through the image");
         set_drive(0, through_loop ? loop.path : image);
-        ed.disk_drive = 0;
-        ed.start_sector = 0;
-        ed.data_len = 2048;
-        load_sectors();
-        ASSERT_EQ(ed.data_len, 2048);
-        const uint8_t mark = through_loop ? 0x5A : 0xA5;
-        for (int32_t i = 0; i < 2048; i++) ed.edit_buf[i] = mark;
-        const std::vector<uint8_t> before = file_bytes(image);
-        const std::string other_name = through_loop ? image : loop.path;
-        const int other = open(other_name.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(other, 0);
-        ASSERT_EQ(flock(other, LOCK_EX), 0);
-        std::atomic<bool> done{false};
-        std::thread saver([&] {
-            save_sectors();
-            done = true;
-        });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < until) {
-            EXPECT_EQ(file_bytes(image), before) << "written under another program's lock";
-            EXPECT_FALSE(done);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_EQ(flock(other, LOCK_UN), 0);
-        saver.join();
-        close(other);
-        EXPECT_TRUE(done);
-        EXPECT_EQ(file_bytes(image)[0], mark);
-        EXPECT_EQ(file_bytes(image)[2047], mark);
+        expect_save_waits_for_the_lock_of(through_loop ? image : loop.path, image,
+                                          through_loop ? 0x5A : 0xA5);
     }
 }
 
