@@ -213,17 +213,6 @@ TEST_F(RootsortHost, DescriptorsRunningShortRefuse) {
     EXPECT_EQ(run(image), 0);
 }
 
-// Whether process pid waits for a lock (a "->" line of /proc/locks).
-bool waits_for_lock(pid_t pid) {
-    std::ifstream in("/proc/locks");
-    std::string line;
-    const std::string pid_text = " " + std::to_string(pid) + " ";
-    while (std::getline(in, line))
-        if (line.find("->") != std::string::npos && line.find(pid_text) != std::string::npos)
-            return true;
-    return false;
-}
-
 // While another program holds the lock of `held` (a lock of that one name,
 // as trelvox's save took it), rootsort on `drive` waits without reading or
 // writing `image`; then it sorts the floppy at volume_offset of it.

@@ -47,6 +47,17 @@ inline bool wait_for_file(const std::string& path, int seconds = 10) {
     return true;
 }
 
+// Whether process pid waits for a lock (a "->" line of /proc/locks).
+inline bool waits_for_lock(pid_t pid) {
+    std::ifstream in("/proc/locks");
+    std::string line;
+    const std::string pid_text = " " + std::to_string(pid) + " ";
+    while (std::getline(in, line))
+        if (line.find("->") != std::string::npos && line.find(pid_text) != std::string::npos)
+            return true;
+    return false;
+}
+
 class HostDisks {
   public:
     // "" when loop devices and mounts can be made here, else why not.

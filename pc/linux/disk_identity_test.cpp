@@ -324,17 +324,6 @@ TEST_F(HostLoops, TheLoopDriverTellsWhatLiesBehindEachLoopDevice) {
         EXPECT_NE(std::find(found.begin(), found.end(), node_of(name)), found.end()) << name;
 }
 
-// Whether process pid waits for a lock (a "->" line of /proc/locks).
-bool waits_for_lock(pid_t pid) {
-    std::ifstream in("/proc/locks");
-    std::string line;
-    const std::string pid_text = " " + std::to_string(pid) + " ";
-    while (std::getline(in, line))
-        if (line.find("->") != std::string::npos && line.find(pid_text) != std::string::npos)
-            return true;
-    return false;
-}
-
 // One program's lock of one disk: the lock of one name alone, as earlier
 // saves and runs took it, or the lock of the disk's identity.
 struct Locker {
