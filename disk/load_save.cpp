@@ -193,16 +193,15 @@ void first_sector_loaded(const uint8_t* first) {
 }
 
 // A whole range loaded from elsewhere on such a disk: its boot sector is read
-// on its own, while the load still has the disk open. One that cannot be
-// read names no volume, and the load has still succeeded. A load cut short
-// by a failed read asks nothing more of the disk.
-void boot_sector_after_load() {
+// on its own into transfer, while the load still has the disk open. One that
+// cannot be read names no volume, and the load has still succeeded. A load
+// cut short by a failed read asks nothing more of the disk.
+void boot_sector_after_load(uint8_t* transfer) {
     if (ed.data_len == 0 || starts_at_boot_sector(ed.start_sector) ||
         !volume_at_disk_start(ed.disk_drive))
         return;
     const int saved_errno = errno;
-    uint8_t boot[sector_size];
-    if (sector_read(ed.disk_drive, 1, 0, boot) == 0) loaded_volume = volume_identity(boot);
+    if (sector_read(ed.disk_drive, 1, 0, transfer) == 0) loaded_volume = volume_identity(transfer);
     errno = saved_errno;
 }
 
@@ -276,11 +275,11 @@ int32_t load_range(uint8_t* transfer, ChunkRun& run) {
 // transfer, save_chunk bytes), and hands them to a run of use: whether a
 // chunk compared differs from what is expected of it, or whether a read
 // fails; a reading back (store) then leaves the chunks from that one on
-// unknown. The range's first sector, when read, is copied into first_sector
-// if one is given.
+// unknown. When the range's first sector is read, the volume it names goes
+// to first_volume if one is given.
 enum class Reading { same, changed, failed };
 Reading read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer,
-                    uint8_t* first_sector = nullptr) {
+                    VolumeIdentity* first_volume = nullptr) {
     const int32_t length = ed.loaded_len;
     const int32_t from = first * check_chunk;
     int32_t to = last * check_chunk;
@@ -301,7 +300,7 @@ Reading read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer
             if (use == ChunkUse::store) forget_chunks(offset / check_chunk, last);
             return Reading::failed;
         }
-        if (offset == 0 && first_sector != nullptr) std::memcpy(first_sector, piece, sector_size);
+        if (offset == 0 && first_volume != nullptr) *first_volume = volume_identity(piece);
         chunk_add(run, piece, bytes);
         offset += bytes;
     }
@@ -460,7 +459,7 @@ void load_sectors() {
     const int32_t loaded = load_range(transfer, run);
     const bool whole = loaded == ed.data_len;
     if (whole) {
-        boot_sector_after_load();
+        boot_sector_after_load(transfer);
         dos_disk_reset();
     } else {
         load_failed(loaded);
@@ -501,13 +500,16 @@ void save_sectors() {
         // comes with the range's first sector, else it is read on its own.
         const bool check_volume = loaded_volume.known && ed.data_len > 0;
         const bool boot_in_range = starts_at_boot_sector(ed.start_sector);
-        uint8_t boot[sector_size];
-        if (check_volume && !boot_in_range && sector_read(ed.disk_drive, 1, 0, boot) != 0)
-            return save_ends("Error reading disk", copied);
+        VolumeIdentity in_drive;
+        if (check_volume && !boot_in_range) {
+            if (sector_read(ed.disk_drive, 1, 0, transfer) != 0)
+                return save_ends("Error reading disk", copied);
+            in_drive = volume_identity(transfer);
+        }
         const Reading check = read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer,
-                                          check_volume && boot_in_range ? boot : nullptr);
+                                          check_volume && boot_in_range ? &in_drive : nullptr);
         if (check == Reading::failed) return save_ends("Error reading disk", copied);
-        if (check == Reading::changed || (check_volume && volume_identity(boot) != loaded_volume))
+        if (check == Reading::changed || (check_volume && in_drive != loaded_volume))
             return save_ends("The disk changed since it was loaded", copied);
     }
     if (!disk_writes_fit(ed.disk_drive, ed.start_sector, sectors_holding(ed.data_len)))

@@ -211,4 +211,28 @@ TEST_F(VolumeCheckTest, BootSectorUnreadableAtTheLoad) {
     EXPECT_EQ(file_bytes(floppy)[512 + 5], 'Z');
 }
 
+// The save's read of the boot sector fails: Abort, "Error reading disk" and
+// nothing written; that says nothing of the disk, so the next save, the disk
+// readable again, is made.
+TEST_F(VolumeCheckTest, BootSectorUnreadableAtTheSave) {
+    crit_error_install();
+    format("a.img", floppy_x, 1440);
+    ASSERT_NO_FATAL_FAILURE(load(1, 512));
+    ed.edit_buf[5] = 'Z';
+    const std::vector<uint8_t> before = file_bytes(floppy);
+    fault_inject(FaultOp::read, EIO, 1, 1);
+    transfers.clear();
+    watcher.screens_at_keys.clear();
+    keys({'a', ' '});
+    save_sectors();
+    EXPECT_EQ(moved(), std::vector<std::string>{"r 0+1"});
+    EXPECT_TRUE(error_shown("Error reading disk"));
+    EXPECT_TRUE(dev.keys.empty()) << "the question and the error box";
+    EXPECT_EQ(file_bytes(floppy), before) << "nothing written";
+    fault_reset();
+    save();
+    EXPECT_TRUE(saved_without_a_word());
+    EXPECT_EQ(file_bytes(floppy)[512 + 5], 'Z');
+}
+
 } // namespace
