@@ -2,8 +2,9 @@
 // parameter block says where the extended boot record lies: a FAT12 or FAT16
 // volume has it after the parameter block, the drive number and a reserved
 // byte, at 26h; a FAT32 volume, whose parameter block says 0 sectors per FAT
-// in the 16-bit field at 16h and gives the count in a longer block, at 42h. The record begins with its signature, 28h or 29h, then the serial
-// number (4 bytes) and the label (11 bytes).
+// in the 16-bit field at 16h and gives the count in a longer block, at 42h.
+// The record begins with its signature, 28h or 29h, then the serial number
+// (4 bytes) and the label (11 bytes).
 #include "disk/volume_identity.h"
 
 namespace {
