@@ -123,9 +123,12 @@ TEST_F(DiskSpaceTest, CommandKeys) {
             transfers.clear();
             ed.edit_buf[0] = 0;
             EXPECT_TRUE(dispatch_key(l));
-            ASSERT_EQ(transfers.size(), 2u) << "the whole sector, then the one holding the last bytes";
+            ASSERT_EQ(transfers.size(), 3u) << "the whole sector, then the one holding the last "
+                                               "bytes, then the floppy's boot sector";
             EXPECT_FALSE(transfers[0].transfer.write);
             EXPECT_FALSE(transfers[1].transfer.write);
+            EXPECT_FALSE(transfers[2].transfer.write);
+            EXPECT_EQ(transfers[2].transfer.first, 0);
             EXPECT_EQ(sector_number(ed.edit_buf), 2);
         }
         for (int w : {'w', 'W'}) {

@@ -26,12 +26,22 @@
 // range from -1 holds sector 0 twice, as sector -1 and as logical sector 0:
 // the save writes the copy that was edited to both, and nothing at all when
 // both were edited, differently.
+//
+// Another disk in the drive is a change too, even where the range reads the
+// same on it: two floppies formatted alike hold the same FAT. So on a disk
+// whose volume begins at its first sector (a floppy) the load also keeps the
+// volume's serial number and label from its boot sector, and the save to the
+// loaded range reads them again under the lock and writes nothing when they
+// differ. A range that starts with the boot sector brings it along; any
+// other costs one more sector a command. A save that writes the boot sector
+// leaves its new serial number and label as the ones expected.
 #include "disk/load_save.h"
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
 #include "disk/error_box.h"
 #include "disk/sector_access.h"
+#include "disk/volume_identity.h"
 #include "pc/byte_hash.h"
 #include "pc/disk_write_limit.h"
 #include "pc/dos_disk_reset.h"
@@ -62,6 +72,11 @@ constexpr int32_t check_chunks = (64000000 + check_chunk - 1) / check_chunk;
 // by chunk: a hash, and whether it is known at all.
 ByteHashValue expected_hash[check_chunks];
 uint8_t expected_known[(check_chunks + 7) / 8];
+// The volume the loaded drive held at the load, as its boot sector named it;
+// unknown where the drive's volume does not begin at the disk's first sector,
+// where its boot sector could not be read, or where it has no extended boot
+// record.
+VolumeIdentity loaded_volume;
 
 bool chunk_known(int32_t chunk) {
     return chunk < check_chunks && (expected_known[chunk / 8] >> (chunk % 8) & 1) != 0;
@@ -165,6 +180,39 @@ int16_t sectors_holding(int32_t bytes) {
     return static_cast<int16_t>((bytes + sector_size - 1) / sector_size);
 }
 
+// A range from start begins with the volume's boot sector: logical sector 0,
+// or sector -1 where the volume begins at the disk's first sector.
+bool starts_at_boot_sector(int32_t start) { return start == 0 || start == -1; }
+
+// The load's first transfer has brought the range's first sector (first):
+// when that is the boot sector of a volume that begins at the disk's first
+// sector, it names the volume loaded, even if a later read fails.
+void first_sector_loaded(const uint8_t* first) {
+    if (starts_at_boot_sector(ed.start_sector) && volume_at_disk_start(ed.disk_drive))
+        loaded_volume = volume_identity(first);
+}
+
+// A whole range loaded from elsewhere on such a disk: its boot sector is read
+// on its own into transfer, while the load still has the disk open. One that
+// cannot be read names no volume, and the load has still succeeded. A load
+// cut short by a failed read asks nothing more of the disk.
+void boot_sector_after_load(uint8_t* transfer) {
+    if (ed.data_len == 0 || starts_at_boot_sector(ed.start_sector) ||
+        !volume_at_disk_start(ed.disk_drive))
+        return;
+    const int saved_errno = errno;
+    if (sector_read(ed.disk_drive, 1, 0, transfer) == 0) loaded_volume = volume_identity(transfer);
+    errno = saved_errno;
+}
+
+// The save has written the range's first sector (first): when that is the
+// loaded drive's boot sector, the volume is now what it names.
+void saved_first_sector(const uint8_t* first) {
+    if (ed.loaded && ed.loaded_drive == ed.disk_drive && starts_at_boot_sector(ed.start_sector) &&
+        volume_at_disk_start(ed.disk_drive))
+        loaded_volume = volume_identity(first);
+}
+
 // The buffer cannot hold the range: nothing moves.
 bool range_fits() { return ed.data_len >= 0 && ed.data_len <= ed.buf_capacity; }
 
@@ -195,6 +243,7 @@ int32_t load_range(uint8_t* transfer, ChunkRun& run) {
         uint8_t* direct = far_near_view(ed.edit_buf + offset, load_chunk);
         uint8_t* into = direct != nullptr ? direct : transfer;
         if (move_at(false, 32, ed.start_sector, offset, into) != 0) return offset;
+        if (offset == 0) first_sector_loaded(into);
         chunk_add(run, into, load_chunk);
         if (direct == nullptr) far_copy(ed.edit_buf + offset, transfer, load_chunk);
     }
@@ -207,12 +256,14 @@ int32_t load_range(uint8_t* transfer, ChunkRun& run) {
         if (move_at(false, sectors_holding(whole_end - full_end), ed.start_sector, full_end,
                     transfer) != 0)
             return full_end;
+        if (full_end == 0) first_sector_loaded(transfer);
         chunk_add(run, transfer, whole_end - full_end);
         far_copy(ed.edit_buf + full_end, transfer, whole_end - full_end);
     }
     if (whole_end < ed.data_len) {
         uint8_t last_sector[sector_size];
         if (move_at(false, 1, ed.start_sector, whole_end, last_sector) != 0) return whole_end;
+        if (whole_end == 0) first_sector_loaded(last_sector);
         chunk_add(run, last_sector, ed.data_len - whole_end);
         far_copy(ed.edit_buf + whole_end, last_sector, ed.data_len - whole_end);
     }
@@ -224,9 +275,11 @@ int32_t load_range(uint8_t* transfer, ChunkRun& run) {
 // transfer, save_chunk bytes), and hands them to a run of use: whether a
 // chunk compared differs from what is expected of it, or whether a read
 // fails; a reading back (store) then leaves the chunks from that one on
-// unknown.
+// unknown. When the range's first sector is read, the volume it names goes
+// to first_volume if one is given.
 enum class Reading { same, changed, failed };
-Reading read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer) {
+Reading read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer,
+                    VolumeIdentity* first_volume = nullptr) {
     const int32_t length = ed.loaded_len;
     const int32_t from = first * check_chunk;
     int32_t to = last * check_chunk;
@@ -247,6 +300,7 @@ Reading read_chunks(int32_t first, int32_t last, ChunkUse use, uint8_t* transfer
             if (use == ChunkUse::store) forget_chunks(offset / check_chunk, last);
             return Reading::failed;
         }
+        if (offset == 0 && first_volume != nullptr) *first_volume = volume_identity(piece);
         chunk_add(run, piece, bytes);
         offset += bytes;
     }
@@ -348,6 +402,7 @@ int32_t write_range(uint8_t* transfer, ChunkRun* run) {
         }
         if (run != nullptr) chunk_add(*run, from, save_chunk);
         if (move_at(true, 64, ed.start_sector, offset, from) != 0) return offset;
+        if (offset == 0) saved_first_sector(from);
     }
     // The tail's whole sectors, then the sector that holds the range's last
     // bytes, read first so that the rest of it keeps what the disk holds: a
@@ -360,6 +415,7 @@ int32_t write_range(uint8_t* transfer, ChunkRun* run) {
         if (move_at(true, sectors_holding(whole_end - full_end), ed.start_sector, full_end,
                     transfer) != 0)
             return full_end;
+        if (full_end == 0) saved_first_sector(transfer);
     }
     if (whole_end < ed.data_len) {
         uint8_t last_sector[sector_size];
@@ -367,6 +423,7 @@ int32_t write_range(uint8_t* transfer, ChunkRun* run) {
         far_copy(last_sector, ed.edit_buf + whole_end, ed.data_len - whole_end);
         if (run != nullptr) chunk_add(*run, last_sector, ed.data_len - whole_end);
         if (move_at(true, 1, ed.start_sector, whole_end, last_sector) != 0) return whole_end;
+        if (whole_end == 0) saved_first_sector(last_sector);
     }
     return ed.data_len;
 }
@@ -397,11 +454,16 @@ void load_sectors() {
     }
     uint8_t transfer[load_chunk];
     for (uint8_t& bits : expected_known) bits = 0;
+    loaded_volume = VolumeIdentity{};
     ChunkRun run = chunk_run(ChunkUse::store, 0, ed.data_len);
     const int32_t loaded = load_range(transfer, run);
     const bool whole = loaded == ed.data_len;
-    if (whole) dos_disk_reset();
-    else load_failed(loaded);
+    if (whole) {
+        boot_sector_after_load(transfer);
+        dos_disk_reset();
+    } else {
+        load_failed(loaded);
+    }
     // What was loaded, even a range cut short by a failed read; a chunk the
     // read stopped in holds only what came before the failure.
     if (!whole && loaded % check_chunk != 0) {
@@ -434,9 +496,20 @@ void save_sectors() {
     disk_lock(ed.disk_drive);
     const bool loaded_range = saving_loaded_range();
     if (loaded_range) {
-        const Reading check = read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer);
+        // The volume in the drive is still the one loaded: its boot sector
+        // comes with the range's first sector, else it is read on its own.
+        const bool check_volume = loaded_volume.known && ed.data_len > 0;
+        const bool boot_in_range = starts_at_boot_sector(ed.start_sector);
+        VolumeIdentity in_drive;
+        if (check_volume && !boot_in_range) {
+            if (sector_read(ed.disk_drive, 1, 0, transfer) != 0)
+                return save_ends("Error reading disk", copied);
+            in_drive = volume_identity(transfer);
+        }
+        const Reading check = read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer,
+                                          check_volume && boot_in_range ? &in_drive : nullptr);
         if (check == Reading::failed) return save_ends("Error reading disk", copied);
-        if (check == Reading::changed)
+        if (check == Reading::changed || (check_volume && in_drive != loaded_volume))
             return save_ends("The disk changed since it was loaded", copied);
     }
     if (!disk_writes_fit(ed.disk_drive, ed.start_sector, sectors_holding(ed.data_len)))

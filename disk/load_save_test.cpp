@@ -823,8 +823,10 @@ TEST_F(LoadSaveTest, StartAboveSixteenBits) {
 
     ed.data_len = 65536;
     load_sectors();
+    // A: holds no partitions: after the range its boot sector is read, for
+    // the volume's serial number.
     EXPECT_EQ(moved(), (std::vector<std::string>{"r 70000+32", "r 70032+32", "r 70064+32",
-                                                 "r 70096+32"}));
+                                                 "r 70096+32", "r 0+1"}));
     ASSERT_EQ(std::vector<uint8_t>(ed.edit_buf, ed.edit_buf + 65536), data);
     transfers.clear();
     save_sectors();

@@ -418,7 +418,17 @@ TEST_F(FaultInjection, EveryOperationFailsInEveryWay) {
                         } else {
                             EXPECT_TRUE(o.crit_codes.empty());
                         }
-                        if (effect.message.empty()) {
+                        // The floppy load's last read is of the boot sector, for the
+                        // volume's serial number: without it the load is whole all
+                        // the same, and says nothing.
+                        const bool boot_sector = j.command == Command::load && j.drive == 0 &&
+                                                 k.op == FaultOp::read &&
+                                                 nth == counts[int(FaultOp::read)];
+                        if (boot_sector) {
+                            EXPECT_EQ(o.data_len, clean.data_len);
+                            EXPECT_TRUE(same(o.buffer, clean.buffer)) << "the buffer differs from the run without a fault";
+                        }
+                        if (effect.message.empty() || boot_sector) {
                             EXPECT_TRUE(o.messages.empty()) << o.messages.front();
                         } else {
                             EXPECT_EQ(o.messages, std::vector<std::string>{effect.message});
