@@ -21,11 +21,10 @@
 // it reaches into, and afterwards, still under the lock, reads them back as
 // they now stand; a chunk that another program changed, or that cannot be
 // read back, is no longer known, and the next save to the loaded range is
-// refused as one to a disk that changed. The table stays small enough for
-// the DOS data segment, whatever the range. On a disk without partitions a
-// range from -1 holds sector 0 twice, as sector -1 and as logical sector 0:
-// the save writes the copy that was edited to both, and nothing at all when
-// both were edited, differently.
+// refused as one to a disk that changed (the table: expected_chunks.h).
+// On a disk without partitions a range from -1 holds sector 0 twice, as
+// sector -1 and as logical sector 0: the save writes the copy that was
+// edited to both, and nothing at all when both were edited, differently.
 //
 // Another disk in the drive is a change too, even where the range reads the
 // same on it: two floppies formatted alike hold the same FAT. So on a disk
@@ -40,6 +39,7 @@
 #include "core/editor_state.h"
 #include "core/page_view.h"
 #include "disk/error_box.h"
+#include "disk/expected_chunks.h"
 #include "disk/sector_access.h"
 #include "disk/volume_identity.h"
 #include "pc/byte_hash.h"
@@ -62,79 +62,11 @@ namespace {
 constexpr int32_t load_chunk = 16384; // 32 sectors
 constexpr int32_t save_chunk = 32768; // 64 sectors
 constexpr int32_t sector_size = 512;
-// The check chunk: a whole number of load and save chunks, so that no load
-// or save transfer spans two of them. The edit buffer holds at most
-// 64,000,000 bytes, which makes 245 of them.
-constexpr int32_t check_chunk = 262144; // 512 sectors
-constexpr int32_t check_chunks = (64000000 + check_chunk - 1) / check_chunk;
-
-// What the disk is expected to hold of the loaded range (ed.loaded_*), chunk
-// by chunk: a hash, and whether it is known at all.
-ByteHashValue expected_hash[check_chunks];
-uint8_t expected_known[(check_chunks + 7) / 8];
 // The volume the loaded drive held at the load, as its boot sector named it;
 // unknown where the drive's volume does not begin at the disk's first sector,
 // where its boot sector could not be read, or where it has no extended boot
 // record.
 VolumeIdentity loaded_volume;
-
-bool chunk_known(int32_t chunk) {
-    return chunk < check_chunks && (expected_known[chunk / 8] >> (chunk % 8) & 1) != 0;
-}
-
-void chunk_set(int32_t chunk, bool known, ByteHashValue value) {
-    if (chunk >= check_chunks) return;
-    const auto bit = static_cast<uint8_t>(1u << (chunk % 8));
-    expected_known[chunk / 8] = static_cast<uint8_t>(known ? expected_known[chunk / 8] | bit
-                                                           : expected_known[chunk / 8] & ~bit);
-    expected_hash[chunk] = value;
-}
-
-void forget_chunks(int32_t first, int32_t last) {
-    for (int32_t chunk = first; chunk < last; chunk++) chunk_set(chunk, false, 0);
-}
-
-int32_t chunks_of(int32_t length) { return (length + check_chunk - 1) / check_chunk; }
-
-// The bytes of a range as they come, in order from a chunk's start on, hashed
-// chunk by chunk. Each chunk completed is stored as expected (store), or
-// compared with what is expected of it (compare): then a chunk that differs,
-// or was not known, counts as changed and stays unknown.
-enum class ChunkUse { store, compare };
-struct ChunkRun {
-    ChunkUse use;
-    int32_t offset; // of the next byte in the range
-    int32_t end;    // the range's length
-    ByteHash hash;
-    bool changed = false;
-};
-
-ChunkRun chunk_run(ChunkUse use, int32_t from, int32_t end) { return {use, from, end, {}, false}; }
-
-void chunk_done(ChunkRun& run) {
-    const int32_t chunk = (run.offset - 1) / check_chunk;
-    const ByteHashValue value = hash_value(run.hash);
-    run.hash = ByteHash{};
-    if (run.use == ChunkUse::store) {
-        chunk_set(chunk, true, value);
-    } else if (!chunk_known(chunk) || expected_hash[chunk] != value) {
-        run.changed = true;
-        chunk_set(chunk, false, 0);
-    }
-}
-
-void chunk_add(ChunkRun& run, const uint8_t* p, int32_t count) {
-    while (count > 0) {
-        const int32_t chunk_end = (run.offset / check_chunk + 1) * check_chunk;
-        const int32_t stop = chunk_end < run.end ? chunk_end : run.end;
-        const int32_t piece = stop - run.offset < count ? stop - run.offset : count;
-        hash_add(run.hash, p, piece);
-        p += piece;
-        count -= piece;
-        run.offset += piece;
-        if (run.offset == stop) chunk_done(run);
-    }
-}
 
 void open_window(const char* title, const char* done_label) {
     win_open(20, 8, 40, 7, 0x47, 1, title);
@@ -453,7 +385,7 @@ void load_sectors() {
         return;
     }
     uint8_t transfer[load_chunk];
-    for (uint8_t& bits : expected_known) bits = 0;
+    forget_all_chunks();
     loaded_volume = VolumeIdentity{};
     ChunkRun run = chunk_run(ChunkUse::store, 0, ed.data_len);
     const int32_t loaded = load_range(transfer, run);

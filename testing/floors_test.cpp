@@ -33,7 +33,7 @@ const std::map<std::string, int> floors = {
     {"ui/window", 3}, {"ui/window_stack", 3}, {"ui/window_text", 3},
     {"disk/error_box", 4}, {"disk/crit_error", 4},
     {"core/byte_edit", 5}, {"core/string_search", 5}, {"ui/grid_chooser", 5},
-    {"disk/sector_access", 5}, {"disk/load_save", 5}, {"disk/volume_identity", 5},
+    {"disk/sector_access", 5}, {"disk/load_save", 5}, {"disk/volume_identity", 5}, {"disk/expected_chunks", 5},
     {"disk/disk_space", 5},
     {"tools/help_screens", 5}, {"tools/file_browser", 5}, {"tools/import_export", 5},
     {"core/startup", 6}, {"core/command_loop", 6}, {"core/splash", 6}, {"core/main", 6},
