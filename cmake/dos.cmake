@@ -43,6 +43,7 @@ endfunction()
 dos_program(ROOTSORT
   rootsort/dos/main.cpp
   rootsort/dos/floppy_sectors.cpp
+  pc/dos/dos_questions.cpp
   rootsort/rootsort_pass.cpp
   rootsort/root_dir.cpp
   rootsort/boot_sector.cpp)
