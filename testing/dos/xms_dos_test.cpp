@@ -174,6 +174,39 @@ TEST_P(XmsDos, WholeFloppyEditedInOneRange) {
         << "the export is not the imported bytes (" << out.size() << " bytes)";
 }
 
+// From sector -1 of the floppy, which shows its sector 0 twice, to a last
+// sector cut short at an odd length: an edit of the second copy of sector
+// 0 and of the range's very last byte reach the floppy, and nothing else.
+TEST_P(XmsDos, MasterBootSectorAndACutShortLastSector) {
+    const std::string floppy = dir + "/b.img";
+    const std::vector<uint8_t> original = numbered_floppy(floppy);
+    const int32_t length = 512 + floppy_bytes - 101;
+    make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "TRELVOX B -1 " + std::to_string(length), "ECHO DONE-MARK"});
+    boot(floppy);
+    std::vector<uint8_t> shown(2000);
+    std::memcpy(shown.data(), original.data(), 512);
+    std::memcpy(shown.data() + 512, original.data(), 1488);
+    ASSERT_TRUE(machine->shows(golden_page(shown)));
+    for (int i = 0; i < 10; i++) machine->key("down");
+    for (int i = 0; i < 12; i++) machine->key("right");
+    machine->type("xS");
+    machine->key("ret");
+    machine->key("end");
+    position_is(length - 1);
+    machine->type("xE");
+    machine->key("ret");
+    machine->key("w");
+    ASSERT_TRUE(machine->wait_gone("Saving file"));
+    quit_and_shut_down();
+
+    std::vector<uint8_t> want = original;
+    want[300] = 'S';
+    want[length - 1 - 512] = 'E';
+    const std::vector<uint8_t> got = file_bytes(floppy);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+}
+
 // Ten runs in a row, between programs that take the whole block and end
 // without giving it back (by exit and by abort): each run of TRELVOX takes
 // the same length and refuses one byte more, and each of those programs
