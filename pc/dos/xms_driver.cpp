@@ -30,19 +30,19 @@ bool handed_out = false;
 
 uint16_t code_offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
-void code_poke(uint16_t at, uint32_t value, int bytes) {
+[[gnu::noinline]] void code_poke(uint16_t at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; i++)
         far_poke(dos_psp_segment, static_cast<uint16_t>(at + i), static_cast<uint8_t>(value >> (8 * i)));
 }
 
 // The PSP lies at the start of the code segment.
-uint32_t code_peek(uint16_t at) {
+[[gnu::noinline]] uint32_t code_peek(uint16_t at) {
     uint32_t value = 0;
     for (int i = 0; i < 4; i++) value |= uint32_t{far_peek(dos_psp_segment, static_cast<uint16_t>(at + i))} << (8 * i);
     return value;
 }
 
-Regs call(uint8_t function, Regs r = {}) {
+[[gnu::noinline]] Regs call(uint8_t function, Regs r = {}) {
     r.eax = (r.eax & 0xFFFF00FFu) | uint32_t{function} << 8;
     xms_driver_call(&r);
     return r;
@@ -64,11 +64,12 @@ bool driver_present() {
     return true;
 }
 
-// The largest free block, in KB.
+// The largest free block, in KB; the 16-bit question where the 32-bit one
+// is not answered.
 uint32_t largest_kb() {
     if (version3) {
         const Regs r = call(0x88);
-        return static_cast<uint8_t>(r.ebx) == 0 ? r.eax : 0;
+        if (static_cast<uint8_t>(r.ebx) == 0) return r.eax;
     }
     return call(0x08).ax();
 }
@@ -84,10 +85,11 @@ void hook_exit() {
 bool allocate(uint32_t kb) {
     Regs r;
     r.edx = kb;
-    r = call(version3 ? 0x89 : 0x09, r);
-    if (r.ax() != 1) return false;
+    Regs got = call(version3 ? 0x89 : 0x09, r);
+    if (got.ax() != 1 && version3 && kb <= 0xFFFF) got = call(0x09, r);
+    if (got.ax() != 1) return false;
     hook_exit();
-    xms_block.handle = r.dx();
+    xms_block.handle = got.dx();
     xms_block.size = static_cast<int32_t>(kb) * 1024;
     code_poke(code_offset(&xms_exit_handle), xms_block.handle, 2);
     return true;
