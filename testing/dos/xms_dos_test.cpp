@@ -222,7 +222,7 @@ TEST_P(XmsDos, EveryEndGivesTheBlockBack) {
     make_c_drive({"TRELVOX.COM", "XMSTAKE.COM"}, run);
     boot();
 
-    ASSERT_TRUE(machine->wait_for("FAR FREE "));
+    ASSERT_TRUE(machine->wait_for(" TAKEN"));
     std::smatch m;
     const std::string first = machine->screen_text();
     ASSERT_TRUE(std::regex_search(first, m, std::regex("FAR FREE ([0-9]+) TAKEN"))) << first;
