@@ -122,10 +122,11 @@ TEST(Floors, PcAndRootsortKeepToThemselves) {
             for (const Include& inc : includes_of(root + "/" + file)) {
                 if (inc.system || inc.name.find('/') == std::string::npos) continue;
                 // The DOS runtime's interrupt call is the C library's, not
-                // trelvox's; the fault plan and the reading of drive values
-                // are libraries of their own.
+                // trelvox's; the fault plan, the reading of drive values and
+                // the questions both DOS programs put to DOS are libraries
+                // of their own.
                 EXPECT_TRUE(inc.name == "dosrt/interrupt.h" || inc.name == "pc/linux/fault.h" ||
-                            inc.name == "pc/drive_value.h")
+                            inc.name == "pc/drive_value.h" || inc.name == "pc/dos/dos_questions.h")
                     << file << " includes " << inc.name;
             }
         }
