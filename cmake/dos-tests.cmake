@@ -82,3 +82,10 @@ add_executable(dos_byte_hash_tests pc/byte_hash_test.cpp pc/dos/byte_hash.cpp)
 target_include_directories(dos_byte_hash_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/pc/dos)
 target_link_libraries(dos_byte_hash_tests PRIVATE GTest::gtest GTest::gtest_main)
 gtest_discover_tests(dos_byte_hash_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "Dos")
+
+# The moves of the extended memory block, built for the host over a fake
+# XMS driver.
+add_executable(dos_xms_block_tests pc/dos/xms_block_test.cpp pc/dos/xms_block.cpp)
+target_include_directories(dos_xms_block_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(dos_xms_block_tests PRIVATE GTest::gtest GTest::gtest_main)
+gtest_discover_tests(dos_xms_block_tests DISCOVERY_TIMEOUT 60)

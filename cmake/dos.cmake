@@ -43,6 +43,7 @@ endfunction()
 dos_program(ROOTSORT
   rootsort/dos/main.cpp
   rootsort/dos/floppy_sectors.cpp
+  pc/dos/dos_questions.cpp
   rootsort/rootsort_pass.cpp
   rootsort/root_dir.cpp
   rootsort/boot_sector.cpp)
@@ -85,6 +86,9 @@ dos_program(MODE40 testing/dos/com/mode40.cpp)
 # A program that stays resident with a typed number of paragraphs, which
 # moves the next program DOS loads up in memory.
 dos_program(STAYRES testing/dos/com/stayres.cpp)
+# A program that takes all far memory and ends without giving it back.
+dos_program(XMSTAKE testing/dos/com/xmstake.cpp)
+target_link_libraries(XMSTAKE PRIVATE dos_pc)
 # And the 50-line screen, which MODE CON LINES=50 would set.
 dos_program(MODE50 testing/dos/com/mode50.cpp)
 

@@ -6,7 +6,13 @@
 #include "core/page_view.h"
 
 #include "core/editor_state.h"
+#include "pc/far_memory.h"
 #include "ui/console.h"
+
+namespace {
+// A page is at most the whole 80 x 25 screen.
+constexpr int32_t max_page_size = 80 * 25;
+} // namespace
 
 void show_byte(int cell, int byte) {
     int32_t position = int32_t{ed.cur_page} * ed.page_size + cell;
@@ -30,11 +36,15 @@ void show_byte(int cell, int byte) {
 
 void draw_page() {
     int32_t base = int32_t{ed.cur_page} * ed.page_size;
-    for (int i = 0; i < ed.page_size; i++) {
-        // The buffer is read only below data_len, which never exceeds the buffer.
-        int byte = base + i < ed.data_len ? ed.edit_buf[base + i] : 0;
-        show_byte(i, byte);
-    }
+    // The page's bytes come in one block copy, which far memory that is not
+    // addressed directly makes in one move; the buffer is read only below
+    // data_len, which never exceeds the buffer.
+    uint8_t bytes[max_page_size];
+    int32_t held = ed.data_len - base;
+    if (held > ed.page_size) held = ed.page_size;
+    if (held > max_page_size) held = max_page_size;
+    if (held > 0) far_copy(bytes, ed.edit_buf + base, held);
+    for (int i = 0; i < ed.page_size; i++) show_byte(i, i < held ? bytes[i] : 0);
 }
 
 void goto_last_byte() {

@@ -10,6 +10,7 @@
 #include "pc/bios_disk.h"
 #include "pc/dos_absolute_disk.h"
 #include "pc/dos_version.h"
+#include "pc/drive_disk.h"
 
 #include <cerrno>
 
@@ -64,7 +65,11 @@ int16_t transfer(bool write, int16_t drive, int16_t count, int32_t sector, uint8
 
 } // namespace
 
-int bios_drive_of(int16_t drive) { return drive < 2 ? drive : 0x80 + (drive - 2); }
+int bios_drive_of(int16_t drive) {
+    const int told = drive_bios_disk(drive);
+    if (told >= 0) return told;
+    return drive < 2 ? drive : 0x80 + (drive - 2);
+}
 
 int16_t sector_read(int16_t drive, int16_t count, int32_t sector, uint8_t* buffer) {
     return transfer(false, drive, count, sector, buffer);

@@ -11,8 +11,9 @@
 int16_t sector_read(int16_t drive, int16_t count, int32_t sector, uint8_t* buffer);
 int16_t sector_write(int16_t drive, int16_t count, int32_t sector, uint8_t* buffer);
 
-// The BIOS disk number of the disk behind a drive: A: and B: are themselves,
-// C: the first hard disk (0x80), D: the second, and so on.
+// The BIOS disk number of the disk behind a drive: the one the system says
+// holds it, where it can tell; else A: and B: are themselves, C: the first
+// hard disk (0x80), D: the second, and so on.
 int bios_drive_of(int16_t drive);
 
 // One platform transfer made by the two calls above, for tests that want to

@@ -2,7 +2,10 @@
 # Build the DOS programs and boot FreeDOS in QEMU, in this terminal (QEMU's
 # text display, so that it works over ssh and in tmux): A: a copy of the
 # FreeDOS boot floppy, B: the sample floppy, C: the sample hard disk holding
-# TRELVOX.COM, ROOTSORT.COM and TVHELP.TXT, current and on the path.
+# TRELVOX.COM, ROOTSORT.COM and TVHELP.TXT, current and on the path. With the
+# XMS driver HIMEMX.EXE beside the FreeDOS floppy (in himemx/), or where
+# TRELVOX_HIMEMX names it, the PC boots with it and 16 MB, so that TRELVOX's
+# buffer holds a whole floppy (TRELVOX B 0 1474560).
 # The optional argument is the directory of the images (default: sample).
 # Leave QEMU with Esc then 2 (or Alt+2) for its monitor, then `quit`.
 set -euo pipefail
@@ -12,6 +15,7 @@ freedos="${TRELVOX_FREEDOS_IMAGE:+$(realpath -m "$TRELVOX_FREEDOS_IMAGE")}"
 cd "$(dirname "$0")/.."
 source scripts/disk-images.sh
 freedos="${freedos:-$(realpath -m ../shared/freedos/freedos-boot-1440k.img)}"
+himemx="${TRELVOX_HIMEMX:-$(dirname "$freedos")/himemx/HIMEMX.EXE}"
 if [ ! -f "$freedos" ]; then
   cat >&2 <<EOF
 run-dos.sh: no FreeDOS boot floppy at $freedos.
@@ -49,6 +53,16 @@ chmod u+w "$boot.part"
 printf '@ECHO OFF\r\nPATH C:\\;A:\\\r\nC:\r\nCD \\\r\nVER\r\nECHO Try TRELVOX, or TRELVOX B 0 16896 for the floppy in B:.\r\nECHO To leave: Alt+2 (or Esc then 2) for the QEMU monitor, then type quit.\r\n' > "$dir/autoexec.bat"
 mcopy -o -i "$boot.part" "$dir/autoexec.bat" ::AUTOEXEC.BAT
 rm -f "$dir/autoexec.bat"
+# The XMS driver, loaded before DOS=HIGH so that DOS goes into the HMA.
+if [ -f "$himemx" ]; then
+  mcopy -o -i "$boot.part" "$himemx" ::HIMEMX.EXE
+  mtype -i "$boot.part" ::CONFIG.SYS | sed 's/^DOS=HIGH/DEVICE=A:\\HIMEMX.EXE\r\nDOS=HIGH/' > "$dir/config.sys"
+  mcopy -o -i "$boot.part" "$dir/config.sys" ::CONFIG.SYS
+  rm -f "$dir/config.sys"
+else
+  echo "run-dos.sh: no XMS driver at $himemx: TRELVOX's buffer is conventional memory." >&2
+  sleep 2
+fi
 mv -f "$boot.part" "$boot"
 
 exec qemu-system-i386 -display curses -m 16 -boot a \

@@ -124,9 +124,11 @@ TEST(Floors, PcAndRootsortKeepToThemselves) {
                 if (inc.system || inc.name.find('/') == std::string::npos) continue;
                 // The DOS runtime's interrupt call is the C library's, not
                 // trelvox's; the fault plan, the reading of drive values and
-                // the identity of disks are libraries of their own.
+                // the identity of disks, and the questions both DOS programs
+                // put to DOS are libraries of their own.
                 EXPECT_TRUE(inc.name == "dosrt/interrupt.h" || inc.name == "pc/linux/fault.h" ||
-                            inc.name == "pc/drive_value.h" || inc.name == "pc/linux/disk_identity.h")
+                            inc.name == "pc/drive_value.h" || inc.name == "pc/linux/disk_identity.h" ||
+                            inc.name == "pc/dos/dos_questions.h")
                     << file << " includes " << inc.name;
             }
         }

@@ -12,6 +12,14 @@
 // a call as the load reads them, into one buffer. Each is timed by the BIOS clock tick in
 // seven rounds that take turns with its floor; the results go to standard
 // output as lines of "name value".
+//
+// When an XMS driver gives more than conventional memory, the buffer is its
+// extended memory block, as in TRELVOX: the page floor then moves the
+// page's 4000 bytes from conventional memory, the search covers a floppy's
+// 1,474,560 bytes and its floor makes the driver's moves of the same
+// windows into conventional memory and scans each with REPNE SCASB.
+// `TVBENCH drive length` loads that drive's first length bytes instead
+// (B 1474560: a whole floppy).
 #include "core/editor_state.h"
 #include "core/page_view.h"
 #include "disk/load_save.h"
@@ -20,9 +28,11 @@
 #include "pc/dos/pc_console.h"
 #include "dosrt/program.h"
 #include "pc/far_memory.h"
+#include "pc/dos/xms_block.h"
 #include "ui/console.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -137,6 +147,22 @@ int32_t scan_floor(HugePtr hay, int32_t n, uint8_t first) {
     return hits;
 }
 
+// The same windows as the search of the extended memory block takes, each
+// moved into conventional memory by the driver and scanned there.
+int32_t extended_scan_floor(HugePtr hay, int32_t n, uint8_t first, int32_t needle_len) {
+    int32_t hits = 0;
+    const HugePtr window = HugePtr::at(static_cast<uint16_t>(xms_block.window >> 4), 0);
+    const uint32_t real = xms_block.window << 12;
+    for (int32_t start = 0; start <= n - needle_len;) {
+        const int32_t span = n - start < xms_window_size ? n - start : xms_window_size;
+        xms_move(XmsMove{static_cast<uint32_t>(span & ~1), xms_block.handle,
+                         static_cast<uint32_t>(hay.position() + start), 0, real});
+        hits += scan_floor(window, span, first);
+        start += span - needle_len + 1;
+    }
+    return hits;
+}
+
 // INT 25h over the sectors of n bytes from sector 0 of drive, 32 a call;
 // false when a read fails.
 bool load_floor(int drive, int32_t n) {
@@ -150,7 +176,7 @@ bool load_floor(int drive, int32_t n) {
 
 } // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     PcConsole device;
     console_device_set(&device);
     ed.buf_capacity = far_free_size();
@@ -169,6 +195,13 @@ int main(int, char**) {
     }
     ed.data_len = ed.buf_capacity;
     const int32_t pages = last_page() + 1;
+    const bool extended = ed.edit_buf.is_extended();
+    constexpr int32_t floppy = 1474560;
+    const int32_t searched = extended && ed.buf_capacity > floppy ? floppy : ed.buf_capacity;
+    // The page floor's source: the buffer itself, or conventional memory
+    // (the window of the extended memory block) when the buffer is out of
+    // reach of a string instruction.
+    const HugePtr floor_page = extended ? HugePtr::at(static_cast<uint16_t>(xms_block.window >> 4), 0) : nullptr;
 
     int32_t hits = 0;
     const Compared page = compare(
@@ -180,28 +213,36 @@ int main(int, char**) {
         // Not the last page: its 4000 bytes would end past the buffer.
         [&] {
             ed.cur_page = static_cast<int16_t>((ed.cur_page + 1) % (pages - 1));
-            page_floor(ed.edit_buf + int32_t{ed.cur_page} * ed.page_size);
+            page_floor(extended ? floor_page : ed.edit_buf + int32_t{ed.cur_page} * ed.page_size);
         });
     const Compared search = compare(
-        [&] { sink = far_find(ed.edit_buf, ed.buf_capacity, needle, sizeof needle); },
-        [&] { hits = scan_floor(ed.edit_buf, ed.buf_capacity, needle[0]); });
+        [&] { sink = far_find(ed.edit_buf, searched, needle, sizeof needle); },
+        [&] {
+            hits = extended ? extended_scan_floor(ed.edit_buf, searched, needle[0], sizeof needle)
+                            : scan_floor(ed.edit_buf, searched, needle[0]);
+        });
 
     con_set_mode(3);
     con_show();
-    std::printf("buf_capacity %li\r\n", static_cast<long>(ed.buf_capacity));
+    std::printf("buf_capacity %li (%s)\r\n", static_cast<long>(ed.buf_capacity),
+                extended ? "extended memory" : "conventional memory");
+    std::printf("searched %li\r\n", static_cast<long>(searched));
     std::printf("search_found %li\r\n", static_cast<long>(sink));
     std::printf("scan_floor_hits %li\r\n", static_cast<long>(hits));
-    // The load: drive C:, sector 0, 512 sectors.
-    constexpr int32_t load_bytes = 262144;
+    // The load: drive C:, sector 0, 512 sectors, unless the command line
+    // names another drive and length.
+    const int load_drive = argc > 2 ? (argv[1][0] | 0x20) - 'a' : 2;
+    const int32_t load_bytes = argc > 2 ? std::atol(argv[2]) : 262144;
+    std::printf("load %c: %li\r\n", 'A' + load_drive, static_cast<long>(load_bytes));
     bool read_all = true;
     const Compared load = compare(
         [&] {
-            ed.disk_drive = 2;
+            ed.disk_drive = static_cast<int8_t>(load_drive);
             ed.start_sector = 0;
             ed.data_len = load_bytes;
             load_sectors();
         },
-        [&] { read_all = load_floor(2, load_bytes) && read_all; }, 36);
+        [&] { read_all = load_floor(load_drive, load_bytes) && read_all; }, 36);
     const bool loaded_all = ed.data_len == load_bytes;
 
     print("page", page);

@@ -6,13 +6,11 @@
 // the program's errno then, unless the critical-error handler answered
 // Abort, whose code it is.
 //
-// INT 25h and 26h trust the drive parameters DOS holds, and DOS builds those
-// only when it reads the media: a floppy DOS has not read since it booted is
-// refused (0207h, under FreeDOS), and one changed since is read with the old
-// one's layout. So the first transfer to a drive after a disk reset asks DOS
-// for the drive's parameter block (INT 21h 32h), which makes DOS read the
-// disk's parameters again. (The free space, INT 21h 36h, is not enough: DOS
-// may take the media for unchanged.) From DOS 7.10 on, INT 25h and
+// INT 25h and 26h trust the drive parameters DOS holds: a floppy DOS has not
+// read since it booted is refused (0207h, under FreeDOS). So the first
+// transfer to a drive after a disk reset asks DOS for the drive's parameter
+// block (pc/dos/dos_questions.h), quietly: a drive without a disk is left to
+// the transfer to report, at once, without a critical error window. From DOS 7.10 on, INT 25h and
 // 26h refuse a FAT32 drive with the same 0207h; such a drive is reached with
 // INT 21h 7305h, the extended absolute disk read and write: CX = FFFFh, DS:BX
 // the same packet, DL = the drive counted from 1 for A:, SI bit 0 set for a
@@ -20,6 +18,7 @@
 #include "pc/dos_absolute_disk.h"
 
 #include "pc/dos/crit_state.h"
+#include "pc/dos/dos_questions.h"
 #include "pc/dos/drive_check.h"
 #include "dosrt/interrupt.h"
 
@@ -43,17 +42,8 @@ DriveCheck drives[drive_count];
 // The refusal of INT 25h and 26h for a drive they cannot move (FAT32).
 constexpr uint16_t refused_drive = 0x0207;
 
-// The DOS version as major * 100 + minor (INT 21h 30h: AL, AH), asked once.
-int version = -1;
-
 // DOS 7.10 or later, where INT 21h 7305h exists.
-bool extended_transfer_exists() {
-    if (version < 0) {
-        const Regs r = dos_call(0x30);
-        version = r.al() * 100 + r.ah();
-    }
-    return version >= 710;
-}
+bool extended_transfer_exists() { return dos_version_number() >= 710; }
 
 // Sets errno for the failed call whose DOS error is code; -1.
 int failed(uint16_t code) {
@@ -61,15 +51,9 @@ int failed(uint16_t code) {
     return -1;
 }
 
-// Asks DOS for the parameter block of drive (0 = A:), which makes it read
-// the disk's parameters again. The answer itself is not needed:
-// a drive DOS cannot read (no disk in it) is left to the transfer to report,
-// which it does at once, so the question raises no critical error window.
 void ask_about(int drive) {
-    Regs r;
-    r.edx = static_cast<uint32_t>(drive + 1);
     crit_call_quiet(true);
-    dos_call(0x32, r);
+    dos_read_drive_parameters(drive);
     crit_call_quiet(false);
 }
 

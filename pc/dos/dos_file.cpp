@@ -15,7 +15,9 @@
 // arrive. Read, CON stays cooked: a raw read would wait for the whole 512
 // bytes the stream asks for, where a cooked one ends with the line. The
 // other devices keep their mode, in which DOS hands their driver one byte
-// at a time and each failure is asked about.
+// at a time and each failure is asked about. NUL answers a read with the
+// whole count and no data (FreeDOS), so a read of it is the end of the
+// file at once, as reading /dev/null is.
 #include "pc/dos_file.h"
 
 #include "pc/dos/crit_state.h"
@@ -194,6 +196,7 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     }
     const uint16_t word = device_word(f->handle);
     f->device = (word & 0x80) != 0 && (word & 0x04) == 0;
+    f->ended = (word & 0x84) == 0x84; // NUL
     f->cooked = -1;
     if ((word & 0x80) != 0 && (word & 0x03) != 0 && (word & 0x20) == 0 && !f->text && f->writing) {
         f->cooked = word;

@@ -6,14 +6,25 @@
 // written through it loads FS; code that sweeps a block goes through the
 // far_ functions, which move whole 64 KB windows with the string
 // instructions.
+//
+// A pointer into the extended memory block of an XMS driver (the edit
+// buffer, when the driver gives more than conventional memory holds) has
+// the top bit set over the position in the block; its bytes are reached by
+// the driver's moves (pc/dos/xms_block.h), and arithmetic and comparison
+// work on it as on any other.
 #pragma once
+#include "pc/dos/xms_block.h"
+
 #include <cstddef>
 #include <cstdint>
+
+constexpr uint32_t xms_address_bit = 0x80000000u;
 
 class HugeRef {
   public:
     explicit HugeRef(uint32_t address) : address_(address) {}
     operator uint8_t() const {
+        if (address_ & xms_address_bit) return xms_peek(static_cast<int32_t>(address_ & ~xms_address_bit));
         uint8_t value;
         asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
                      : "=q"(value)
@@ -22,6 +33,10 @@ class HugeRef {
         return value;
     }
     HugeRef& operator=(uint8_t value) {
+        if (address_ & xms_address_bit) {
+            xms_poke(static_cast<int32_t>(address_ & ~xms_address_bit), value);
+            return *this;
+        }
         asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
                      :
                      : "r"(address_ >> 4), "r"(address_ & 15), "q"(value)
@@ -46,6 +61,16 @@ class HugePtr {
         return p;
     }
 
+    // Position pos of the extended memory block.
+    static constexpr HugePtr extended(int32_t pos) {
+        HugePtr p;
+        p.address_ = xms_address_bit | static_cast<uint32_t>(pos);
+        return p;
+    }
+    bool is_extended() const { return (address_ & xms_address_bit) != 0; }
+    int32_t position() const { return static_cast<int32_t>(address_ & ~xms_address_bit); }
+
+    // Of a pointer into conventional memory.
     uint16_t segment() const { return static_cast<uint16_t>(address_ >> 4); }
     uint16_t offset() const { return static_cast<uint16_t>(address_ & 15); }
     uint32_t address() const { return address_; }

@@ -1,16 +1,16 @@
 // INT 25h and 26h with AL = 0 (drive A:), CX = the count, DX = the first
 // sector and DS:BX = the buffer in the program's data segment. Both return
 // with the carry flag set and an error code in AX when the transfer failed.
-// They trust the drive parameters DOS holds, which DOS builds only when it
-// reads the media: the first transfer after a disk reset asks DOS for the
-// drive's parameter block (INT 21h 32h, DL = 1 for A:) first, which makes
-// DOS read the disk's parameters again, so that a floppy DOS has not read
-// since it booted, or since it was changed, is read with its own layout. A
-// drive without a disk fails that question with a critical error, which the
+// They trust the drive parameters DOS holds: the first transfer after a
+// disk reset asks DOS for the drive's parameter block first
+// (pc/dos/dos_questions.h), so that a floppy DOS has not read since it
+// booted, or since it was changed, is read with its own layout. A drive
+// without a disk fails that question with a critical error, which the
 // program's own INT 24h answers Fail without a word (DOS puts the vector
 // back at exit): the transfer after it then fails at once, as it always has.
 #include "floppy_sectors.h"
 
+#include "pc/dos/dos_questions.h"
 #include "dosrt/interrupt.h"
 
 #include <cstdint>
@@ -28,9 +28,7 @@ bool transfer(int vector, uint16_t first, uint16_t count, const uint8_t* buf) {
         v.edx = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&floppy_int24_entry));
         asm("movw %%cs, %0" : "=r"(v.ds)); // the handler's segment
         dos_call(0x25, v);
-        Regs a;
-        a.edx = 1;
-        dos_call(0x32, a);
+        dos_read_drive_parameters(0);
         asked = true;
     }
     Regs r;

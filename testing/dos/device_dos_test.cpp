@@ -99,6 +99,20 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     quit_and_shut_down();
 }
 
+// NUL answers every read with the whole count and no bytes under FreeDOS;
+// it is an empty file: an import of 20 bytes from it stores 20 FFh bytes,
+// as from any file that ends early, and leaves the 21st as it was.
+TEST_F(DeviceDos, ImportFromNulIsAnEmptyFile) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    transfer("r", "NUL", "20");
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<uint8_t> read = buffer;
+    std::fill(read.begin(), read.begin() + 20, 0xFF);
+    ASSERT_TRUE(machine->shows(golden_page(read)));
+    quit_and_shut_down();
+}
+
 // Export of the page's bytes to CON: DOS writes them at its cursor and may
 // scroll the screen; once the dialog has closed, the page is whole again.
 // The bytes begin with a 26 and a 3 (typed over the first two), which CON

@@ -53,5 +53,8 @@ void DosTest::boot(const std::string& floppy_b) {
     setup.hard_disk = hard_disk;
     setup.floppy_b = floppy_b;
     setup.config = config;
+    setup.xms_driver = xms_driver;
+    setup.memory_mb = memory_mb;
+    setup.hard_disk_2 = hard_disk_2;
     ASSERT_TRUE(machine->boot(setup)) << machine->error();
 }

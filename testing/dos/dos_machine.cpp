@@ -107,8 +107,9 @@ bool DosMachine::boot(const DosMachineSetup& setup) {
         error_ = "cannot write AUTOEXEC.BAT: " + out;
         return false;
     }
-    if (!setup.config.empty()) {
-        // The floppy's own lines first, each ended by CR LF, then the test's.
+    if (!setup.config.empty() || !setup.xms_driver.empty()) {
+        // The floppy's own lines, each ended by CR LF, the XMS driver's
+        // before DOS=HIGH, then the test's.
         const std::string config = dir_ + "/CONFIG.SYS";
         if (run_command(mcopy + " ::CONFIG.SYS " + shell_quote(config), &out) != 0) {
             error_ = "cannot read CONFIG.SYS: " + out;
@@ -120,6 +121,15 @@ bool DosMachine::boot(const DosMachineSetup& setup) {
             text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         if (!text.empty() && text.back() != '\n') text += "\r\n";
+        if (!setup.xms_driver.empty()) {
+            const std::string name = setup.xms_driver.substr(setup.xms_driver.find_last_of('/') + 1);
+            if (run_command(mcopy + " " + shell_quote(setup.xms_driver) + " ::" + name, &out) != 0) {
+                error_ = "cannot copy the XMS driver: " + out;
+                return false;
+            }
+            const size_t at = text.find("DOS=HIGH");
+            text.insert(at == std::string::npos ? 0 : at, "DEVICE=A:\\" + name + "\r\n");
+        }
         for (const std::string& line : setup.config) text += line + "\r\n";
         std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
         if (run_command(mcopy + " " + shell_quote(config) + " ::CONFIG.SYS", &out) != 0) {
@@ -128,7 +138,8 @@ bool DosMachine::boot(const DosMachineSetup& setup) {
         }
     }
 
-    std::vector<std::string> args = {find_tool("qemu-system-i386"), "-display", "none", "-m", "4",
+    std::vector<std::string> args = {find_tool("qemu-system-i386"), "-display", "none", "-m",
+                                     std::to_string(setup.memory_mb),
                                      "-boot", "a", "-drive",
                                      "file=" + floppy + ",format=raw,if=floppy,index=0"};
     // A drive B: always exists; without an image it holds no disk.
@@ -138,6 +149,10 @@ bool DosMachine::boot(const DosMachineSetup& setup) {
     if (!setup.hard_disk.empty()) {
         args.push_back("-drive");
         args.push_back("file=" + setup.hard_disk + ",format=raw,if=ide,index=0");
+    }
+    if (!setup.hard_disk_2.empty()) {
+        args.push_back("-drive");
+        args.push_back("file=" + setup.hard_disk_2 + ",format=raw,if=ide,index=1");
     }
     args.push_back("-monitor");
     args.push_back("unix:" + socket_ + ",server,nowait");

@@ -29,6 +29,12 @@ struct DosMachineSetup {
     std::string hard_disk;             // image for the first hard disk (C:), or ""
     std::string floppy_b;              // image in drive B:, or "" for a drive without a disk
     int boot_ms = 90000;               // how long FreeDOS may take to reach AUTOEXEC.BAT
+    std::string hard_disk_2;           // image for the second hard disk, or ""
+    // An XMS driver (HIMEMX.EXE, JEMMEX.EXE) copied onto the boot floppy and
+    // loaded by a DEVICE line before its DOS=HIGH, or "" for none; and the
+    // machine's memory in megabytes.
+    std::string xms_driver;
+    int memory_mb = 4;
 };
 
 class DosMachine : public ScreenDriver {
