@@ -349,7 +349,8 @@ bool disk_names(const std::vector<BlockDevice>& devices, const DiskName& start,
     std::vector<std::pair<DiskName, bool>> work{{start, true}};
     std::vector<std::pair<DiskName, bool>> seen;
     while (!work.empty()) {
-        const auto [name, down] = work.back();
+        const DiskName name = work.back().first;
+        const bool down = work.back().second;
         work.pop_back();
         const bool again = std::any_of(seen.begin(), seen.end(), [&](const auto& s) {
             return s.first.node == name.node && s.first.first == name.first &&
