@@ -90,7 +90,7 @@ TEST_F(PackageDos, TextIsWrittenForDos) {
         }
     EXPECT_EQ(line_start, doc.size()) << "the last line ends too";
     for (const char* dos_word : {"C:\\> TRELVOX A 0 1474560", "TRELVOX /?", "C:\\> ROOTSORT", "ERRORLEVEL",
-                                 "XMS", "HIMEMX", "375,000", "TVHELP.TXT", "sector -1", "LICENSE.TXT"})
+                                 "XMS", "HIMEMX", "conventional memory", "TVHELP.TXT", "sector -1", "LICENSE.TXT"})
         EXPECT_NE(doc.find(dos_word), std::string::npos) << dos_word;
     for (const char* linux_word : {"DRIVE_", "/dev/", "flock", "mount", "./scripts", "cmake", "--help", "sudo",
                                    "Linux", "`", "## ", "image"})
