@@ -36,22 +36,6 @@ class DeviceDos : public DosTest {
         ASSERT_TRUE(machine->shows(golden_page(buffer)));
     }
 
-    // The export or import dialog up to the count: command key, a new file
-    // name through F1, then the count.
-    void transfer(const std::string& command, const std::string& name, const std::string& count) {
-        machine->key(command);
-        ASSERT_TRUE(machine->wait_for(command == "a" ? "Enter file to write to" : "Enter file to read from"));
-        machine->key("f1");
-        ASSERT_TRUE(machine->wait_for("Enter new filename"));
-        machine->type(name);
-        machine->key("ret");
-        machine->key("ret");
-        ASSERT_TRUE(machine->wait_for(command == "a" ? "Enter number of bytes to write"
-                                                     : "Enter length of file to load"));
-        machine->type(count);
-        machine->key("ret");
-    }
-
     // One Retry-or-Abort window for the device, answered with Abort; no
     // second window comes up within the next seconds.
     void one_window_then_abort() {
@@ -78,7 +62,7 @@ class DeviceDos : public DosTest {
 TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    transfer("a", "AUX", "20");
+    file_transfer("a", "AUX", "20");
     ASSERT_FALSE(HasFatalFailure());
     one_window_then_abort();
     ASSERT_FALSE(HasFatalFailure());
@@ -89,7 +73,7 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     machine->key("spc");
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
 
-    transfer("r", "AUX", "20");
+    file_transfer("r", "AUX", "20");
     ASSERT_FALSE(HasFatalFailure());
     one_window_then_abort();
     ASSERT_FALSE(HasFatalFailure());
@@ -105,7 +89,7 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
 TEST_F(DeviceDos, ImportFromNulIsAnEmptyFile) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    transfer("r", "NUL", "20");
+    file_transfer("r", "NUL", "20");
     ASSERT_FALSE(HasFatalFailure());
     std::vector<uint8_t> read = buffer;
     std::fill(read.begin(), read.begin() + 20, 0xFF);
@@ -129,7 +113,7 @@ TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
     buffer[0] = 26;
     buffer[1] = 3;
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
-    transfer("a", "CON", "300");
+    file_transfer("a", "CON", "300");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(machine->wait_gone("Enter number of bytes to write"));
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
@@ -144,7 +128,7 @@ TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
 TEST_F(DeviceDos, ImportFromConTakesTheLineTyped) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    transfer("r", "CON", "3");
+    file_transfer("r", "CON", "3");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(machine->wait_for("Loading file"));
     machine->type("ab");

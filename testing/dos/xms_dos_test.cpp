@@ -90,19 +90,9 @@ class XmsDos : public DosTest, public ::testing::WithParamInterface<Driver> {
         position_is(after);
     }
 
-    // The import or export dialog: a file's name through F1, the count.
+    // The import or export dialog, and its end.
     void transfer(const std::string& command, const std::string& name, int32_t count) {
-        machine->key(command);
-        ASSERT_TRUE(machine->wait_for(command == "a" ? "Enter file to write to" : "Enter file to read from"));
-        machine->key("f1");
-        ASSERT_TRUE(machine->wait_for("Enter new filename"));
-        machine->type(name);
-        machine->key("ret");
-        machine->key("ret");
-        ASSERT_TRUE(machine->wait_for(command == "a" ? "Enter number of bytes to write"
-                                                     : "Enter length of file to load"));
-        machine->type(std::to_string(count));
-        machine->key("ret");
+        file_transfer(command, name, std::to_string(count));
         ASSERT_TRUE(machine->wait_gone(command == "a" ? "Enter number of bytes to write"
                                                       : "Enter length of file to load"));
     }
