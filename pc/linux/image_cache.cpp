@@ -2,17 +2,19 @@
 // drive letter, kept over the disk resets; every descriptor the disk services
 // hold is in one list, with whether it was written, so that the reset syncs
 // each written file once and closes everything, also a file dropped after a
-// failed write. A save's lock is an flock of the volume's own descriptor, the
-// one its reads and writes go through, so closing it at the reset lets it go.
+// failed write. A save's lock is the lock of every name of its disk, taken
+// through the volume's own descriptor (the one its reads and writes go
+// through) and the descriptors opened for the other names; closing them at
+// the reset lets it go.
 #include "pc/linux/image_cache.h"
 
+#include "pc/linux/disk_identity.h"
 #include "pc/linux/fault.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,6 @@ std::optional<DriveImage> drives[drive_count];
 // The drives a save has locked until the next reset; kept apart from the
 // records, which a drive not yet placed may lose and make anew meanwhile.
 bool locking[drive_count];
-DiskNamesLock lock_names = nullptr;
 
 struct Held {
     int fd;
@@ -89,11 +90,6 @@ int open_image(const std::string& path, bool writable, int& error) {
     return again;
 }
 
-void lock_wait(int fd) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
 // A block device keeps pages of its own, apart from those of the image file
 // behind a loop device: dropped, so what the save reads comes from the disk
 // as it is now, whichever name another program wrote it through.
@@ -108,9 +104,7 @@ bool take_lock(DriveImage& d, int fd, int& error) {
     std::vector<int> opened;
     // fd's own lock is taken in its place among the disk's names, never
     // ahead of them, so that two programs never wait on each other round.
-    bool all = true;
-    if (lock_names != nullptr) all = lock_names(fd, opened);
-    else lock_wait(fd);
+    const bool all = disk_identity_lock(fd, opened);
     for (int other : opened) held.push_back({other});
     if (!all) {
         error = errno != 0 ? errno : EIO;
@@ -189,10 +183,9 @@ void image_file_drop(DriveImage& d, ImageFile& file) {
     if (!locking[d.drive]) release(file);
 }
 
-void image_cache_lock(int drive, DiskNamesLock names) {
+void image_cache_lock(int drive) {
     if (drive < 0 || drive >= drive_count) return;
     locking[drive] = true;
-    lock_names = names;
     DriveImage* d = image_cache_find(drive);
     if (d == nullptr || d->locked || d->volume.fd < 0) return;
     int error = 0;

@@ -77,16 +77,11 @@ void image_file_written(const ImageFile& file, int drive);
 // dropped: a Retry goes through the same open file.
 void image_file_drop(DriveImage& d, ImageFile& file);
 
-// Locks every name of the disk that fd is open on, fd's own among them, in
-// the one order every program takes them in, waiting for each; the
-// descriptors it opens go into opened and are closed by the reset. False
-// when a name that must be locked cannot be.
-using DiskNamesLock = bool (*)(int fd, std::vector<int>& opened);
-
 // From now until the reset, transfers to drive are a save's (see above); the
-// lock is taken now when the drive's volume is open, else at its open, by
-// names (when null, an flock of the volume's descriptor alone).
-void image_cache_lock(int drive, DiskNamesLock names);
+// lock is taken now when the drive's volume is open, else at its open: the
+// lock of every name of the disk (disk_identity_lock), the volume's own
+// descriptor among them, in the one order every program takes them in.
+void image_cache_lock(int drive);
 
 struct WrittenImage {
     int fd;

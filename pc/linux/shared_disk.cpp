@@ -1,25 +1,16 @@
 // The disk behind a drive as one of several programs that may use it: where
 // its volume lies against the disk's first sector, from the drive table and
 // the place the disk services found for the volume; and the lock a save
-// holds, an flock of the very descriptor the save reads and writes the
-// volume through, which the disk reset closes and so lets go.
+// holds on every name of the disk, taken by the disk services through the
+// very descriptor the save reads and writes the volume through, and let go
+// by the disk reset.
 #include "pc/shared_disk.h"
 
-#include "pc/linux/disk_identity.h"
 #include "pc/linux/disk_image.h"
 #include "pc/linux/drive_map.h"
 #include "pc/linux/image_cache.h"
 
 #include <cerrno>
-#include <vector>
-
-namespace {
-
-// Every name of the disk: the image behind a loop device, the loop devices
-// over an image, a partition device's parent disk, and so on.
-bool lock_disk_names(int fd, std::vector<int>& opened) { return disk_identity_lock(fd, opened); }
-
-} // namespace
 
 bool volume_at_disk_start(int16_t drive) {
     const int saved_errno = errno;
@@ -43,6 +34,6 @@ bool volume_at_disk_start(int16_t drive) {
 
 void disk_lock(int16_t drive) {
     const int saved_errno = errno;
-    image_cache_lock(drive, &lock_disk_names);
+    image_cache_lock(drive);
     errno = saved_errno;
 }
