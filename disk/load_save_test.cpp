@@ -11,6 +11,7 @@
 #include "testing/disk_fixture.h"
 #include "testing/find_tool.h"
 #include "testing/golden_screen.h"
+#include "testing/host_disks.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 
@@ -750,31 +751,18 @@ TEST_F(LoadSaveTest, ImageRenamedOverDuringTheSaveIsNotWritten) {
 // made through the image file between load and save. The device kept open
 // by a third program keeps its own pages, which still hold the old bytes;
 // yet the save's check sees the change.
-// A loop device over image, detached again at the end of the test; its path
-// is empty when the machine cannot give one (not root, no losetup, none free).
-struct LoopDevice {
-    std::string path, losetup;
-    explicit LoopDevice(const std::string& image) {
-        losetup = find_tool("losetup");
-        if (geteuid() != 0 || losetup.empty()) return;
-        if (FILE* p = popen((losetup + " -f --show " + image + " 2>/dev/null").c_str(), "r")) {
-            char line[256];
-            if (fgets(line, sizeof line, p) != nullptr) path = line;
-            pclose(p);
-        }
-        while (!path.empty() && path.back() == '\n') path.pop_back();
-    }
-    ~LoopDevice() {
-        if (path.empty()) return;
-        EXPECT_EQ(std::system((losetup + " -d " + path).c_str()), 0);
-    }
-};
+// A loop device over image, detached again with disks; "" when the machine
+// cannot give one (not root, no losetup, none free).
+std::string loop_over(HostDisks& disks, const std::string& image) {
+    if (geteuid() != 0 || find_tool("losetup").empty()) return "";
+    return disks.attach(image);
+}
 
 TEST_F(LoadSaveTest, ChangeThroughTheImageBehindALoopDeviceIsSeen) {
     const std::string image = images.make_image("a.img", 200);
-    const LoopDevice loop_device(image);
-    if (loop_device.path.empty()) GTEST_SKIP() << "needs root, losetup and a free loop device";
-    const std::string& loop = loop_device.path;
+    HostDisks disks;
+    const std::string loop = loop_over(disks, image);
+    if (loop.empty()) GTEST_SKIP() << "needs root, losetup and a free loop device";
     struct Holder {
         int fd;
         ~Holder() { if (fd >= 0) close(fd); }
@@ -800,12 +788,13 @@ TEST_F(LoadSaveTest, ChangeThroughTheImageBehindALoopDeviceIsSeen) {
 // either waits while another program holds the lock through the other.
 TEST_F(LoadSaveTest, SaveWaitsForALockTakenThroughAnotherNameOfTheDisk) {
     const std::string image = images.make_image("a.img", 100);
-    const LoopDevice loop(image);
-    if (loop.path.empty()) GTEST_SKIP() << "needs root, losetup and a free loop device";
+    HostDisks disks;
+    const std::string loop = loop_over(disks, image);
+    if (loop.empty()) GTEST_SKIP() << "needs root, losetup and a free loop device";
     for (const bool through_loop : {false, true}) {
         SCOPED_TRACE(through_loop ? "saved through the loop device" : "saved through the image");
-        set_drive(0, through_loop ? loop.path : image);
-        expect_save_waits_for_the_lock_of(through_loop ? image : loop.path, image,
+        set_drive(0, through_loop ? loop : image);
+        expect_save_waits_for_the_lock_of(through_loop ? image : loop, image,
                                           through_loop ? 0x5A : 0xA5);
     }
 }
