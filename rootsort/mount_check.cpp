@@ -41,21 +41,6 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
-// The whole mount table; false when it cannot be opened or a read fails.
-bool read_all(const std::string& path, std::string& text) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[8192];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return n == 0;
-}
-
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     size_t at = 0;
@@ -77,7 +62,7 @@ struct Mount {
 // line of another shape is a table this check cannot read.
 bool read_mounts(const std::string& proc_dir, std::vector<Mount>& mounts) {
     std::string text;
-    if (!read_all(proc_dir + "/self/mountinfo", text)) return false;
+    if (!read_whole_file(proc_dir + "/self/mountinfo", text)) return false;
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = std::min(text.find('\n', at), text.size());

@@ -33,25 +33,10 @@ bool fail_parse() {
     return false;
 }
 
-// The whole of a small file of sysfs; false on any failure, missing included.
+// The whole of a small file of sysfs, without the line break that ends each
+// value (a path may end in one of its own).
 bool read_text(const std::string& path, std::string& text) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    text.clear();
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int saved = errno;
-            close(fd);
-            errno = saved;
-            return false;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    // sysfs ends each value with one line break; a path may end in one of its own.
+    if (!read_whole_file(path, text)) return false;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return true;
 }
@@ -258,6 +243,26 @@ bool within(uint64_t first, uint64_t end, uint64_t w_first, uint64_t w_end, Disk
 constexpr size_t most_names = 256;
 
 } // namespace
+
+bool read_whole_file(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    text.clear();
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
 
 bool sysfs_partition(const std::string& entry, std::string& parent_name, uint64_t& start) {
     uint64_t number = 0;

@@ -24,6 +24,10 @@ DiskBehind disk_behind(const std::string& path);
 // partition's first sector on it.
 bool sysfs_partition(const std::string& entry, std::string& parent_name, uint64_t& start);
 
+// The whole of a file of the kernel's (sysfs, /proc) as it reads now; false,
+// with errno, when it cannot be opened or a read fails.
+bool read_whole_file(const std::string& path, std::string& text);
+
 // One thing that holds bytes of a disk: a block device by its device number,
 // or a regular file by its file system's device and its inode.
 struct DiskNode {
