@@ -8,7 +8,7 @@
 //   - the bytes sent for PgDn, an arrow key and a window opened and closed,
 //     beside the least any terminal update could send: the UTF-8 bytes of
 //     the glyphs of the cells that changed (a cursor-only move: one byte).
-#include "core/command_loop.h"
+#include "app/command_loop.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "pc/linux/cp437.h"

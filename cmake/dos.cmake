@@ -38,23 +38,22 @@ function(dos_program name)
     COMMENT "Writing ${name}.COM")
 endfunction()
 
-# rootsort: the pass and its rooms for the directory and the boot sector, as
-# on Linux, over DOS's absolute disk calls for drive A:.
-dos_program(ROOTSORT
-  rootsort/dos/main.cpp
-  rootsort/dos/floppy_sectors.cpp
-  pc/dos/dos_questions.cpp
-  rootsort/rootsort_pass.cpp
-  rootsort/root_dir.cpp
-  rootsort/boot_sector.cpp)
+# rootsort: the pass and its rooms for the directory and the boot sector,
+# shared with Linux, and rootsort/dos/: the entry and DOS's absolute disk
+# calls for drive A:. Of pc/dos it takes only the questions put to DOS.
+file(GLOB ROOTSORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/rootsort/*.cpp
+  ${CMAKE_SOURCE_DIR}/rootsort/dos/*.cpp)
+list(FILTER ROOTSORT_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+dos_program(ROOTSORT ${ROOTSORT_SOURCES})
+target_link_libraries(ROOTSORT PRIVATE dos_pc)
 target_include_directories(ROOTSORT PRIVATE ${CMAKE_SOURCE_DIR}/rootsort)
 target_compile_definitions(ROOTSORT PRIVATE TRELVOX_VERSION="${PROJECT_VERSION}")
 
-# trelvox: every room of core/, ui/, disk/ and tools/ over the PC's own
-# services.
+# trelvox: every room of ui/, core/, disk/, tools/ and app/ over the PC's
+# own services.
 file(GLOB TRELVOX_ROOMS CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp
-  ${CMAKE_SOURCE_DIR}/disk/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp)
+  ${CMAKE_SOURCE_DIR}/ui/*.cpp ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/disk/*.cpp
+  ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/app/*.cpp)
 list(FILTER TRELVOX_ROOMS EXCLUDE REGEX "(_test|/main)\\.cpp$")
 dos_program(TRELVOX ${TRELVOX_ROOMS})
 target_link_libraries(TRELVOX PRIVATE dos_pc)

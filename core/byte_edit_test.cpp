@@ -1,7 +1,7 @@
 // Stamping and the typing mode.
 #include "core/byte_edit.h"
 
-#include "core/command_loop.h"
+#include "app/command_loop.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "core/page_view.h"

@@ -8,7 +8,7 @@
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
-#include "disk/error_box.h"
+#include "ui/error_box.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 

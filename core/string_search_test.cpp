@@ -1,7 +1,7 @@
 // The string search.
 #include "core/string_search.h"
 
-#include "core/command_loop.h"
+#include "app/command_loop.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "pc/far_memory.h"

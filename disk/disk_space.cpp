@@ -8,7 +8,7 @@
 
 #include "core/decimal.h"
 #include "core/editor_state.h"
-#include "disk/error_box.h"
+#include "ui/error_box.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"

@@ -2,7 +2,7 @@
 // the disk: n asks for a range, l loads it, w saves it.
 #include "disk/disk_space.h"
 
-#include "core/command_loop.h"
+#include "app/command_loop.h"
 #include "core/editor_state.h"
 #include "disk/load_save.h"
 #include "testing/disk_fixture.h"

@@ -38,7 +38,7 @@
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
-#include "disk/error_box.h"
+#include "ui/error_box.h"
 #include "disk/expected_chunks.h"
 #include "disk/sector_access.h"
 #include "disk/volume_identity.h"

@@ -4,7 +4,7 @@
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
-#include "disk/crit_error.h"
+#include "ui/crit_error.h"
 #include "pc/dos_version.h"
 #include "pc/linux/fault.h"
 #include "pc/linux/stand_in.h"

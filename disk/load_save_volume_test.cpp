@@ -6,7 +6,7 @@
 #include "disk/load_save.h"
 
 #include "core/editor_state.h"
-#include "disk/crit_error.h"
+#include "ui/crit_error.h"
 #include "pc/linux/fault.h"
 #include "testing/disk_fixture.h"
 #include "testing/find_tool.h"

@@ -5,7 +5,7 @@
 // fails, the command comes back with its windows closed, says what went
 // wrong, and moves no byte it was not asked to move.
 #include "core/editor_state.h"
-#include "disk/crit_error.h"
+#include "ui/crit_error.h"
 #include "disk/load_save.h"
 #include "pc/linux/fault.h"
 #include "pc/linux/image_cache.h"

@@ -1,12 +1,13 @@
-// The floors of the program, checked on its sources: a room includes only
-// headers of its own floor or lower ones, pc/ includes nothing of the other
-// folders, rootsort/ nothing of trelvox's, and the rooms with every pc/
-// header they reach include no system header beyond the few that the DOS
-// build's own runtime gives (dosrt/include/). A header whose content is the
-// platform's own ("far_pointer.h") must exist for Linux and for DOS alike.
-// The two platform folders mirror each other: every Linux implementation of
-// a pc/ service has its DOS twin of the same name, no room reaches into
-// either folder, and only the DOS side reaches the DOS runtime.
+// The floors of the program, checked on its sources: trelvox's folders stand
+// one on another, and a room includes only headers of its own folder or of a
+// folder below; pc/ includes nothing of the other folders, rootsort/ nothing
+// of trelvox's, and the rooms with every pc/ header they reach include no
+// system header beyond the few that the DOS build's own runtime gives
+// (dosrt/include/). A header whose content is the platform's own
+// ("far_pointer.h") must exist for Linux and for DOS alike. The two platform
+// folders mirror each other: every Linux implementation of a pc/ service has
+// its DOS twin of the same name, no room reaches into either folder, and only
+// the DOS side reaches the DOS runtime.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,19 +26,11 @@ namespace {
 
 const std::string root = TRELVOX_SOURCE_DIR;
 
-// The floors from the ground up; pc/ is floor 0.
+// trelvox's folders from the ground up, over pc/: the window library, the
+// editor's own rooms, the disk and the file tools beside each other, and on
+// top start-up and the command loop, which nothing includes.
 const std::map<std::string, int> floors = {
-    {"ui/console", 1},
-    {"core/editor_state", 2}, {"core/page_view", 2}, {"core/getkey", 2}, {"core/decimal", 2},
-    {"core/version", 2},
-    {"ui/window", 3}, {"ui/window_stack", 3}, {"ui/window_text", 3},
-    {"disk/error_box", 4}, {"disk/crit_error", 4},
-    {"core/byte_edit", 5}, {"core/string_search", 5}, {"ui/grid_chooser", 5},
-    {"disk/sector_access", 5}, {"disk/load_save", 5}, {"disk/volume_identity", 5}, {"disk/expected_chunks", 5},
-    {"disk/disk_space", 5},
-    {"tools/help_screens", 5}, {"tools/file_browser", 5}, {"tools/import_export", 5},
-    {"core/startup", 6}, {"core/command_loop", 6}, {"core/splash", 6}, {"core/main", 6},
-    {"core/dos_main", 6},
+    {"ui", 1}, {"core", 2}, {"disk", 3}, {"tools", 3}, {"app", 4},
 };
 
 struct Include {
@@ -89,17 +82,13 @@ const std::vector<std::string> platform_dirs = {"pc/linux", "pc/dos"};
 
 TEST(Floors, NoRoomIncludesAHeaderOfAHigherFloor) {
     int checked = 0;
-    for (const char* dir : {"core", "ui", "disk", "tools"}) {
+    for (const auto& [dir, floor] : floors) {
         for (const std::string& file : sources_in(dir)) {
-            const std::string room = room_of(file);
-            ASSERT_TRUE(floors.count(room)) << file << " has no floor in this table";
             for (const Include& inc : includes_of(root + "/" + file)) {
-                if (inc.system) continue;
-                EXPECT_FALSE(inc.name.starts_with("rootsort/")) << file << " includes " << inc.name;
-                if (inc.name.starts_with("pc/")) continue;
-                const std::string target = room_of(inc.name);
+                if (inc.system || inc.name.starts_with("pc/")) continue;
+                const std::string target = inc.name.substr(0, inc.name.find('/'));
                 ASSERT_TRUE(floors.count(target)) << file << " includes " << inc.name;
-                EXPECT_LE(floors.at(target), floors.at(room)) << file << " includes " << inc.name;
+                EXPECT_TRUE(target == dir || floors.at(target) < floor) << file << " includes " << inc.name;
                 checked++;
             }
         }
@@ -118,18 +107,24 @@ TEST(Floors, PcAndRootsortKeepToThemselves) {
             }
         }
     }
-    for (const char* dir : {"rootsort", "rootsort/dos"}) {
+    // The pass both builds share includes its own headers only; each
+    // platform's entry and disk access may add the libraries it links: the
+    // fault plan, the reading of drive values and the identity of disks on
+    // Linux, the interrupt call and the questions put to DOS on DOS.
+    const std::map<std::string, std::set<std::string>> reaches = {
+        {"rootsort", {}},
+        {"rootsort/linux", {"pc/linux/fault.h", "pc/drive_value.h", "pc/linux/disk_identity.h"}},
+        {"rootsort/dos", {"dosrt/interrupt.h", "pc/dos/dos_questions.h"}},
+    };
+    for (const auto& [dir, allowed] : reaches) {
         for (const std::string& file : sources_in(dir)) {
             for (const Include& inc : includes_of(root + "/" + file)) {
-                if (inc.system || inc.name.find('/') == std::string::npos) continue;
-                // The DOS runtime's interrupt call is the C library's, not
-                // trelvox's; the fault plan, the reading of drive values and
-                // the identity of disks, and the questions both DOS programs
-                // put to DOS are libraries of their own.
-                EXPECT_TRUE(inc.name == "dosrt/interrupt.h" || inc.name == "pc/linux/fault.h" ||
-                            inc.name == "pc/drive_value.h" || inc.name == "pc/linux/disk_identity.h" ||
-                            inc.name == "pc/dos/dos_questions.h")
-                    << file << " includes " << inc.name;
+                if (inc.system) continue;
+                if (inc.name.find('/') != std::string::npos) {
+                    EXPECT_TRUE(allowed.count(inc.name)) << file << " includes " << inc.name;
+                } else if (dir == "rootsort") {
+                    EXPECT_TRUE(fs::exists(root + "/rootsort/" + inc.name)) << file << " includes " << inc.name;
+                }
             }
         }
     }
@@ -140,14 +135,11 @@ TEST(Floors, RoomsNeedNoMoreThanTheDosRuntimeGives) {
     ASSERT_TRUE(allowed.count("cstring"));
     // Every room, and every pc/ header reached from one, transitively.
     std::vector<std::string> todo;
-    for (const char* dir : {"core", "ui", "disk", "tools"})
+    for (const auto& [dir, floor] : floors)
         for (const std::string& file : sources_in(dir))
-            if (!file.ends_with("/main.cpp")) todo.push_back(file); // main.cpp is the Linux entry
+            if (file != "app/main.cpp") todo.push_back(file); // the Linux entry
     todo.push_back("pc/drive_value.cpp"); // both builds compile it
-    for (const std::string& file : sources_in("rootsort"))
-        if (file.find("root_dir") != std::string::npos || file.find("boot_sector") != std::string::npos ||
-            file.find("rootsort_pass.cpp") != std::string::npos) // the pass of both builds
-            todo.push_back(file);
+    for (const std::string& file : sources_in("rootsort")) todo.push_back(file); // the pass of both builds
     std::set<std::string> seen;
     while (!todo.empty()) {
         const std::string file = todo.back();
@@ -183,7 +175,8 @@ TEST(Floors, RoomsNeedNoMoreThanTheDosRuntimeGives) {
 // and tested, from the ground up.
 TEST(Floors, NoCircleBetweenRooms) {
     std::map<std::string, std::set<std::string>> calls;
-    for (const char* dir : {"core", "ui", "disk", "tools", "pc", "pc/linux", "pc/dos", "dosrt", "rootsort"}) {
+    for (const char* dir : {"ui", "core", "disk", "tools", "app", "pc", "pc/linux", "pc/dos", "dosrt", "rootsort",
+                            "rootsort/linux", "rootsort/dos"}) {
         for (const std::string& file : sources_in(dir)) {
             const std::string room = room_of(file);
             calls[room];
@@ -243,12 +236,13 @@ TEST(Floors, EveryLinuxServiceHasItsDosTwin) {
 // The rooms know no platform: only the two entry points, which start the
 // program on a terminal or on a PC, include anything of pc/linux/ or pc/dos/.
 TEST(Floors, NoRoomReachesIntoAPlatformFolder) {
-    const std::set<std::string> entries = {"core/main.cpp", "core/dos_main.cpp"};
-    for (const char* dir : {"core", "ui", "disk", "tools"})
+    const std::set<std::string> entries = {"app/main.cpp", "app/dos_main.cpp"};
+    for (const auto& [dir, floor] : floors)
         for (const std::string& file : sources_in(dir))
             for (const Include& inc : includes_of(root + "/" + file))
-                if (!inc.system && (inc.name.starts_with("pc/linux/") || inc.name.starts_with("pc/dos/")))
+                if (!inc.system && (inc.name.starts_with("pc/linux/") || inc.name.starts_with("pc/dos/"))) {
                     EXPECT_TRUE(entries.count(file)) << file << " includes " << inc.name;
+                }
 }
 
 // The DOS runtime is the DOS side's C library: reached from pc/dos/ and
@@ -269,8 +263,9 @@ TEST(Floors, OnlyTheDosSideReachesTheDosRuntime) {
         for (const std::string& d : dos_side) allowed |= rel.starts_with(d);
         checked++;
         for (const Include& inc : includes_of(path))
-            if (!inc.system && inc.name.starts_with("dosrt/"))
+            if (!inc.system && inc.name.starts_with("dosrt/")) {
                 EXPECT_TRUE(allowed) << rel << " includes " << inc.name;
+            }
     }
     EXPECT_GT(checked, 100);
 }

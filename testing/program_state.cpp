@@ -2,7 +2,7 @@
 #include "testing/program_state.h"
 
 #include "core/editor_state.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "disk/sector_access.h"
 #include "pc/far_memory.h"
 #include "testing/pc_state.h"

@@ -4,7 +4,7 @@
 #include "testing/program_state.h"
 
 #include "core/editor_state.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "disk/sector_access.h"
 #include "pc/console_device.h"
 #include "pc/crit_hook.h"

@@ -10,7 +10,7 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "core/version.h"
-#include "disk/error_box.h"
+#include "ui/error_box.h"
 #include "pc/dos_file.h"
 #include "pc/program_path.h"
 #include "ui/console.h"

@@ -10,7 +10,7 @@
 #include "core/decimal.h"
 #include "core/editor_state.h"
 #include "core/page_view.h"
-#include "disk/error_box.h"
+#include "ui/error_box.h"
 #include "pc/dos_file.h"
 #include "pc/far_file.h"
 #include "pc/path_split.h"

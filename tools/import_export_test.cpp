@@ -5,7 +5,7 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "core/page_view.h"
-#include "disk/crit_error.h"
+#include "ui/crit_error.h"
 #include "pc/linux/fault.h"
 #include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"

@@ -55,7 +55,9 @@ TEST(DriveMap, EachValueNamesItsKindOfDrive) {
             continue;
         }
         EXPECT_EQ(m.kind, c.kind);
-        if (c.kind != DriveKind::none || c.partition != 0) EXPECT_EQ(m.path, c.path);
+        if (c.kind != DriveKind::none || c.partition != 0) {
+            EXPECT_EQ(m.path, c.path);
+        }
         EXPECT_EQ(m.partition, c.partition);
     }
     for (const char* v : {"DRIVE_A", "DRIVE_B", "DRIVE_C"}) unsetenv(v);

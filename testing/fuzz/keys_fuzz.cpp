@@ -21,10 +21,10 @@
 // where the partition table on the disk put them when the program started:
 // the drive's partition is found once); no other command changes the image
 // at all.
-#include "core/command_loop.h"
+#include "app/command_loop.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "pc/crit_hook.h"
 #include "pc/dos_disk_reset.h"
 #include "pc/dos_version.h"

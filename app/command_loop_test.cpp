@@ -1,5 +1,5 @@
 // The command loop's keys.
-#include "core/command_loop.h"
+#include "app/command_loop.h"
 
 #include "core/editor_state.h"
 #include "core/getkey.h"

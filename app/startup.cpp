@@ -1,14 +1,14 @@
 // Start-up and shut-down. The order matters: the critical-error handler
 // comes first, then the buffer (running out of memory must leave the screen
 // as it was), then the snapshot of the screen that shut-down puts back.
-#include "core/startup.h"
+#include "app/startup.h"
 
-#include "core/command_loop.h"
+#include "app/command_loop.h"
 #include "core/decimal.h"
 #include "core/editor_state.h"
-#include "core/splash.h"
-#include "disk/crit_error.h"
-#include "disk/error_box.h"
+#include "app/splash.h"
+#include "ui/crit_error.h"
+#include "ui/error_box.h"
 #include "disk/load_save.h"
 #include "pc/console_device.h"
 #include "pc/far_memory.h"

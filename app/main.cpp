@@ -1,7 +1,7 @@
 // trelvox: the program's entry. Only a first argument spelled exactly
 // --help or --version is an option; every other command line is a disk
 // range (or nothing), as the editor has always taken it.
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/version.h"
 #include "pc/linux/terminal_device.h"
 

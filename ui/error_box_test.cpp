@@ -1,7 +1,7 @@
 // The error box and the critical-error handler.
-#include "disk/error_box.h"
+#include "ui/error_box.h"
 
-#include "disk/crit_error.h"
+#include "ui/crit_error.h"
 #include "pc/crit_hook.h"
 #include "pc/linux/stand_in.h"
 #include "testing/golden_screen.h"

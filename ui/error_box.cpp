@@ -1,6 +1,6 @@
 // The error box. Every failure a command meets itself ends up here: a
 // yellow-on-red window over whatever is open, a low beep, and a key to go on.
-#include "disk/error_box.h"
+#include "ui/error_box.h"
 
 #include "ui/console.h"
 #include "ui/window_stack.h"

@@ -4,7 +4,7 @@
 // highlighted item whether the bar moved or not. The arrows wrap around
 // within their row or column. Typing an item's character takes it at once;
 // Enter and Esc are never typed items, and the other grey keys do nothing.
-#include "ui/grid_chooser.h"
+#include "core/grid_chooser.h"
 
 #include "core/editor_state.h"
 #include "core/getkey.h"

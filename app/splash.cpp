@@ -1,6 +1,6 @@
 // The splash window and the quit question: plain uses of the window library
 // and the console's character read.
-#include "core/splash.h"
+#include "app/splash.h"
 
 #include "core/version.h"
 #include "ui/console.h"

@@ -3,9 +3,9 @@
 // it answers. It never ends the program and offers no Ignore: Retry repeats
 // the operation, Abort makes it fail with error code 2, which the C library
 // reports as "No such file or directory".
-#include "disk/crit_error.h"
+#include "ui/crit_error.h"
 
-#include "disk/error_box.h"
+#include "ui/error_box.h"
 #include "pc/crit_hook.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"

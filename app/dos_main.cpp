@@ -4,7 +4,7 @@
 // prompt's screen and shut-down gives it back. Only a first argument
 // spelled /? is an option, DOS's own way to ask a program how it is used;
 // every other command line is a disk range (or nothing).
-#include "core/startup.h"
+#include "app/startup.h"
 #include "pc/dos/pc_console.h"
 #include "ui/console.h"
 

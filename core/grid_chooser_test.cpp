@@ -1,7 +1,7 @@
 // The grid chooser and the symbol selection.
-#include "ui/grid_chooser.h"
+#include "core/grid_chooser.h"
 
-#include "core/command_loop.h"
+#include "app/command_loop.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "testing/golden_screen.h"
