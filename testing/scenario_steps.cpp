@@ -26,7 +26,7 @@ void expect_help_screen_2(ScreenDriver& s, const std::string& help_source) {
         EXPECT_EQ(s.at(10, 3 + r, help_width), line) << "row " << r << ":\n" << s.text();
     }
     EXPECT_EQ(s.text().find("No such file"), std::string::npos) << s.text();
-    s.press(key_esc);
+    s.press(K_ESC);
     // Nothing is typed behind the Esc before the windows have gone.
     ASSERT_TRUE(s.wait_gone("TRELVOX Help screen"));
 }

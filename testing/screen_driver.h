@@ -4,6 +4,8 @@
 // emulated by QEMU both drive it, so a scenario that both platforms share is
 // written once. A wait that fails carries the screen it gave up on.
 #pragma once
+#include "core/getkey.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,29 +14,11 @@ namespace testing {
 class AssertionResult;
 }
 
-// Key codes as getkey gives them: a character code below 256, 256 + the
-// scan code for a key without one.
-enum : int {
-    key_enter = 13,
-    key_esc = 27,
-    key_backspace = 8,
-    key_f1 = 256 + 0x3B,
-    key_f2 = 256 + 0x3C,
-    key_home = 256 + 0x47,
-    key_up = 256 + 0x48,
-    key_pgup = 256 + 0x49,
-    key_left = 256 + 0x4B,
-    key_right = 256 + 0x4D,
-    key_end = 256 + 0x4F,
-    key_down = 256 + 0x50,
-    key_pgdn = 256 + 0x51,
-};
-
 class ScreenDriver {
   public:
     virtual ~ScreenDriver() = default;
 
-    // One key, by its getkey code.
+    // One key, by its getkey code (K_ENTER, K_PGDN, or a character code).
     virtual void press(int key) = 0;
     // Each character of text as its key.
     virtual void type(const std::string& text) = 0;

@@ -114,19 +114,19 @@ template <class F> bool poll(F done, int timeout_ms) {
 namespace {
 const char* tmux_name(int key) {
     switch (key) {
-    case key_enter: return "Enter";
-    case key_esc: return "Escape";
-    case key_backspace: return "BSpace";
-    case key_f1: return "F1";
-    case key_f2: return "F2";
-    case key_home: return "Home";
-    case key_up: return "Up";
-    case key_pgup: return "PPage";
-    case key_left: return "Left";
-    case key_right: return "Right";
-    case key_end: return "End";
-    case key_down: return "Down";
-    case key_pgdn: return "NPage";
+    case K_ENTER: return "Enter";
+    case K_ESC: return "Escape";
+    case K_BACKSPACE: return "BSpace";
+    case K_F1: return "F1";
+    case K_F2: return "F2";
+    case K_HOME: return "Home";
+    case K_UP: return "Up";
+    case K_PGUP: return "PPage";
+    case K_LEFT: return "Left";
+    case K_RIGHT: return "Right";
+    case K_END: return "End";
+    case K_DOWN: return "Down";
+    case K_PGDN: return "NPage";
     default: return nullptr;
     }
 }

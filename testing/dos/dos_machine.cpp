@@ -322,19 +322,19 @@ std::string qemu_key_of(char c) {
 void DosMachine::press(int code) {
     std::string name;
     switch (code) {
-    case key_enter: name = "ret"; break;
-    case key_esc: name = "esc"; break;
-    case key_backspace: name = "backspace"; break;
-    case key_f1: name = "f1"; break;
-    case key_f2: name = "f2"; break;
-    case key_home: name = "home"; break;
-    case key_up: name = "up"; break;
-    case key_pgup: name = "pgup"; break;
-    case key_left: name = "left"; break;
-    case key_right: name = "right"; break;
-    case key_end: name = "end"; break;
-    case key_down: name = "down"; break;
-    case key_pgdn: name = "pgdn"; break;
+    case K_ENTER: name = "ret"; break;
+    case K_ESC: name = "esc"; break;
+    case K_BACKSPACE: name = "backspace"; break;
+    case K_F1: name = "f1"; break;
+    case K_F2: name = "f2"; break;
+    case K_HOME: name = "home"; break;
+    case K_UP: name = "up"; break;
+    case K_PGUP: name = "pgup"; break;
+    case K_LEFT: name = "left"; break;
+    case K_RIGHT: name = "right"; break;
+    case K_END: name = "end"; break;
+    case K_DOWN: name = "down"; break;
+    case K_PGDN: name = "pgdn"; break;
     default:
         if (code > 0 && code < 128) name = qemu_key_of(static_cast<char>(code));
     }

@@ -72,14 +72,14 @@ class Scenario : public ::testing::TestWithParam<Platform> {
 void export_bytes(ScreenDriver& s, const std::string& name, const std::string& count) {
     s.press('a');
     ASSERT_TRUE(s.wait_for("Enter file to write to"));
-    s.press(key_f1);
+    s.press(K_F1);
     ASSERT_TRUE(s.wait_for("Enter new filename"));
     s.type(name);
-    s.press(key_enter);
-    s.press(key_enter);
+    s.press(K_ENTER);
+    s.press(K_ENTER);
     ASSERT_TRUE(s.wait_for("Enter number of bytes to write"));
     s.type(count);
-    s.press(key_enter);
+    s.press(K_ENTER);
 }
 
 TEST_P(Scenario, SplashThenQuitGivesTheScreenBack) {
@@ -119,10 +119,10 @@ TEST_P(Scenario, PageOfTheFloppyInBAndTheTypedBytesSaved) {
     ASSERT_TRUE(s.shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
 
     s.type("xAB");
-    s.press(key_enter);
-    for (int i = 0; i < 7; i++) s.press(key_down);
+    s.press(K_ENTER);
+    for (int i = 0; i < 7; i++) s.press(K_DOWN);
     s.type("xCD");
-    s.press(key_enter);
+    s.press(K_ENTER);
     s.press('w');
     ASSERT_TRUE(s.wait_for("CD"));
     ASSERT_TRUE(s.wait_gone("Saving file"));
@@ -160,10 +160,10 @@ TEST_P(Scenario, RetryOrAbortOnADriveWithoutItsDisk) {
     ASSERT_NO_FATAL_FAILURE(past_the_splash(s));
     s.press('r');
     ASSERT_TRUE(s.wait_for("Enter file to read from"));
-    s.press(key_f2);
+    s.press(K_F2);
     ASSERT_TRUE(s.wait_for("Enter new mask"));
     s.type("B:\\*.*");
-    s.press(key_enter);
+    s.press(K_ENTER);
     ASSERT_TRUE(s.wait_for("Retry or Abort (R/A) ?"));
     ASSERT_TRUE(s.wait_for(" on drive B: "));
     s.press('x');
@@ -172,10 +172,10 @@ TEST_P(Scenario, RetryOrAbortOnADriveWithoutItsDisk) {
     s.press('a');
     ASSERT_TRUE(s.wait_gone("Retry or Abort (R/A) ?"));
 
-    s.press(key_enter);
+    s.press(K_ENTER);
     ASSERT_TRUE(s.wait_for("Enter length of file to load"));
     s.type("10");
-    s.press(key_enter);
+    s.press(K_ENTER);
     ASSERT_TRUE(s.wait_for("Retry or Abort (R/A) ?"));
     s.press('a');
     ASSERT_TRUE(s.wait_for("No such file or directory"));
@@ -204,10 +204,10 @@ TEST_P(Scenario, BrowserImportAndExport) {
 
     s.press('r');
     ASSERT_TRUE(s.wait_for("Enter file to read from"));
-    s.press(key_f2);
+    s.press(K_F2);
     ASSERT_TRUE(s.wait_for("Enter new mask"));
     s.type("FILES\\*.*");
-    s.press(key_enter);
+    s.press(K_ENTER);
     ASSERT_TRUE(s.wait_for("NOTES.TXT"));
     // The box lists the two names in the directory's order, the first one
     // highlighted; the details are the highlighted file's.
@@ -226,20 +226,20 @@ TEST_P(Scenario, BrowserImportAndExport) {
     };
     if (in_first) {
         in_details();
-        s.press(key_down);
+        s.press(K_DOWN);
         notes_details();
-        s.press(key_up);
+        s.press(K_UP);
         in_details();
     } else {
         notes_details();
-        s.press(key_down);
+        s.press(K_DOWN);
         in_details();
     }
     ASSERT_FALSE(HasFatalFailure());
-    s.press(key_enter);
+    s.press(K_ENTER);
     ASSERT_TRUE(s.wait_for("Enter length of file to load"));
     s.type("300");
-    s.press(key_enter);
+    s.press(K_ENTER);
     ASSERT_TRUE(s.wait_gone("Read bit"));
     std::vector<uint8_t> buffer = range;
     std::copy(in_bin.begin(), in_bin.end(), buffer.begin());
