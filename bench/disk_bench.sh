@@ -73,7 +73,7 @@ names="reload_trelvox reload_plain_read load_trelvox load_fresh_read load_dd_16k
 for name in $names; do : >"$work/$name"; done
 i=0
 while [ "$i" -lt "$reps" ]; do
-    for name in $(printf '%s\n' $names | shuf); do
+    for name in $(echo "$names" | tr ' ' '\n' | shuf); do
         sleep "$pause"
         "$name" >>"$work/$name"
     done

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The recipes of the sample disks, shared by make-samples.sh and run-dos.sh
 # (sourced, not run). Each image is built under a temporary name beside its
 # place and moved there only when it is whole, so that a failed step leaves
@@ -13,8 +14,11 @@
 # Each step is checked where it stands (|| exit 1): set -e does not hold in a
 # function that its caller runs under || or if.
 
-# mkfs.fat lives in the system directories, which a user's PATH may lack.
+# mkfs.fat lives in the system directories, which a user's PATH may lack;
+# mtools write the images without asking whether their geometry suits a
+# drive.
 export PATH="$PATH:/usr/sbin:/sbin"
+export MTOOLS_SKIP_CHECK=1
 
 disk_heads=16
 disk_sectors_per_track=63
@@ -23,7 +27,7 @@ disk_partition_start=2048
 # The bytes given as numbers, written raw to standard output.
 disk_bytes() {
   local v
-  for v in "$@"; do printf "\\$(printf %03o "$v")"; done
+  for v in "$@"; do printf '%b' "\\0$(printf %03o "$v")"; done
 }
 
 # A 32-bit number as its four little-endian bytes (for disk_bytes).
@@ -44,7 +48,6 @@ disk_chs() {
 # directory and a deleted file.
 make_sample_floppy() (
   local image=$1 tmp="$1.part"
-  export MTOOLS_SKIP_CHECK=1
   rm -f "$tmp"
   trap 'rm -f "$tmp" "$tmp".hello "$tmp".fox "$tmp".readme' EXIT
   mkfs.fat -C -n TRELVOX -F 12 -i 1a2b3c4d "$tmp" 1440 >/dev/null || exit 1
@@ -66,7 +69,6 @@ make_sample_floppy() (
 make_hard_disk() (
   local image=$1 cylinders=$2 label=$3 tmp="$1.part"
   shift 3
-  export MTOOLS_SKIP_CHECK=1
   local total=$(( cylinders * disk_heads * disk_sectors_per_track ))
   local length=$(( total - disk_partition_start ))
   rm -f "$tmp"

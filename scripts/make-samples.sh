@@ -5,6 +5,7 @@
 # An image that is already there is kept; one that a failed run left
 # half-made never is, since each is moved into place only when whole.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=disk-images.sh
 source "$(dirname "$0")/disk-images.sh"
 dir="${1:-sample}"
 mkdir -p "$dir"

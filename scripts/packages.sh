@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Debian packages a script needs, installed when they are missing;
 # sourced by run.sh, run-dos.sh, test.sh and CI.
 #

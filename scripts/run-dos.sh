@@ -31,8 +31,6 @@ need_packages run-dos.sh 1 cmake clang binutils make dosfstools mtools qemu-syst
 # Under sudo, the rest as the user who ran it, with the places found above.
 export TRELVOX_FREEDOS_IMAGE="$freedos"
 as_sudo_user "$PWD/scripts/run-dos.sh" "$dir"
-export PATH="$PATH:/usr/sbin:/sbin"
-export MTOOLS_SKIP_CHECK=1
 
 cmake --preset dos >/dev/null
 cmake --build --preset dos -j "$(nproc)" --target TRELVOX ROOTSORT DOS_TEXTS >/dev/null

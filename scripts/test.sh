@@ -10,10 +10,10 @@ preset="${1:-default}"
 
 # The build (clang makes the DOS programs), and what the terminal, disk-image,
 # partition, manual-page and DOS tests run, and the packages (zip, dpkg-dev,
-# file for cpack, lintian).
+# file for cpack, lintian), and shellcheck for the scripts.
 source scripts/packages.sh
 need_packages test.sh 0 cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  tmux dosfstools mtools fdisk man-db clang qemu-system-x86 zip unzip dpkg-dev file lintian
+  tmux dosfstools mtools fdisk man-db clang qemu-system-x86 zip unzip dpkg-dev file lintian shellcheck
 as_sudo_user "$PWD/scripts/test.sh" "$@"
 
 cmake --preset "$preset" >/dev/null

@@ -18,8 +18,9 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 
 cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
-deb=$(ls "$scratch"/out/trelvox_*.deb 2>/dev/null | head -1)
-[ -n "$deb" ] || { cat "$scratch/cpack.log" >&2; echo "FAIL: no .deb" >&2; exit 1; }
+debs=("$scratch"/out/trelvox_*.deb)
+deb=${debs[0]}
+[ -e "$deb" ] || { cat "$scratch/cpack.log" >&2; echo "FAIL: no .deb" >&2; exit 1; }
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort | xargs)
 [ "$files" = "./usr/bin/rootsort ./usr/bin/trelvox ./usr/share/doc/trelvox/changelog.gz ./usr/share/doc/trelvox/copyright ./usr/share/man/man1/rootsort.1.gz ./usr/share/man/man1/trelvox.1.gz ./usr/share/trelvox/tvhelp.txt" ] ||

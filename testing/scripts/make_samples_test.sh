@@ -14,6 +14,8 @@ trap 'rm -rf "$scratch"' EXIT
 real_mkfs=$(command -v mkfs.fat)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# The names in a directory, on one line.
+names_in() (shopt -s nullglob; cd "$1" && names=(*) && echo "${names[*]}")
 
 # case: the words that make the stub fail (the floppy's -C, the hard disk's
 # --offset); what must be there after the failed run.
@@ -29,12 +31,12 @@ STUB
   if PATH="$out/stub:$PATH" "$source_dir/scripts/make-samples.sh" "$out/sample" 2>/dev/null; then
     fail "$trigger: make-samples.sh succeeded with a failing mkfs.fat"
   fi
-  found=$(cd "$out/sample" && ls | xargs)
+  found=$(names_in "$out/sample")
   [ "$found" = "$left" ] || fail "$trigger: after the failed run: '$found', expected '$left'"
 
   # A good run builds what is missing.
   "$source_dir/scripts/make-samples.sh" "$out/sample" || fail "$trigger: the good run failed"
-  found=$(cd "$out/sample" && ls | xargs)
+  found=$(names_in "$out/sample")
   [ "$found" = "floppy.img harddisk.img" ] || fail "$trigger: after the good run: '$found'"
   fsck.fat -n "$out/sample/floppy.img" >/dev/null || fail "$trigger: the floppy is not a whole volume"
   dd if="$out/sample/harddisk.img" of="$out/volume.img" bs=512 skip=2048 status=none
