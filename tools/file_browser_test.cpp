@@ -3,6 +3,7 @@
 #include "tools/file_browser.h"
 
 #include "core/getkey.h"
+#include "testing/file_time.h"
 #include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <set>
 
 namespace {
@@ -298,16 +298,7 @@ TEST_F(BrowserTest, LongMaskIsCutAtTheWindowsEdge) {
 
 TEST_F(BrowserTest, DetailsOfARealFile) {
     write_file("STAMP.BIN", std::string(1234, 'x'));
-    struct tm t{};
-    t.tm_year = 93;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 8;
-    t.tm_isdst = -1;
-    struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, "STAMP.BIN", times, 0), 0);
+    ASSERT_TRUE(set_file_time("STAMP.BIN", "1993-03-05 09:05:08"));
     browse_and_stop("STAMP.BIN");
     EXPECT_EQ(cells(4, 30, 39), std::string("1234\0     ", 10));
     EXPECT_EQ(cells(5, 30, 35), "     A");

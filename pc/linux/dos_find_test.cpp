@@ -1,6 +1,7 @@
 #include "pc/crit_hook.h"
 #include "pc/dos_find.h"
 #include "pc/linux/dos_name.h"
+#include "testing/file_time.h"
 #include "testing/pc_state.h"
 #include "testing/temp_dir.h"
 
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -92,16 +92,7 @@ TEST_F(DosFindTest, ListsNormal83FilesInUpperCase) {
 
 TEST_F(DosFindTest, EntryFields) {
     touch("stamp.bin", 1234);
-    struct tm t{};
-    t.tm_year = 93;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 8;
-    t.tm_isdst = -1;
-    struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "stamp.bin").c_str(), times, 0), 0);
+    ASSERT_TRUE(set_file_time((dir / "stamp.bin").string(), "1993-03-05 09:05:08"));
 
     FindBlock fb;
     ASSERT_EQ(find_first((dir.string() + "\\STAMP.BIN").c_str(), &fb, 0), 0);
@@ -113,9 +104,7 @@ TEST_F(DosFindTest, EntryFields) {
     EXPECT_EQ(find_next(&fb), -1);
 
     // Before 1980 there is no FAT date: the first one stands in.
-    t.tm_year = 70;
-    times[0] = times[1] = {mktime(&t), 0};
-    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "stamp.bin").c_str(), times, 0), 0);
+    ASSERT_TRUE(set_file_time((dir / "stamp.bin").string(), "1970-03-05 09:05:08"));
     ASSERT_EQ(find_first((dir.string() + "/*.BIN").c_str(), &fb, 0), 0);
     EXPECT_EQ(fb.date, 1 << 5 | 1);
     EXPECT_EQ(fb.time, 0);

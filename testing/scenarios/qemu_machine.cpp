@@ -4,6 +4,7 @@
 // program, and marks its end, and its exit status when it is not 0.
 #include "testing/scenarios/scenario_machine.h"
 
+#include "testing/file_time.h"
 #include "testing/scenario_steps.h"
 #include "testing/dos/dos_disks.h"
 #include "testing/dos/dos_machine.h"
@@ -48,7 +49,7 @@ class QemuMachine : public ScenarioMachine {
             const std::string host = dir_.path_of("file" + std::to_string(n++));
             write_host_file(host, bytes);
             for (const auto& [timed, when] : run.times)
-                if (timed == name && std::system(("touch -d '" + when + "' '" + host + "'").c_str()) != 0)
+                if (timed == name && !set_file_time(host, when))
                     ADD_FAILURE() << "cannot set the time of " << name;
             if (std::string why = put_file(image, host, "::" + name); !why.empty()) {
                 ADD_FAILURE() << why;

@@ -3,6 +3,7 @@
 // that names nothing: a drive without its disk).
 #include "testing/scenarios/scenario_machine.h"
 
+#include "testing/file_time.h"
 #include "testing/scenario_steps.h"
 #include "testing/temp_dir.h"
 #include "testing/test_programs.h"
@@ -36,7 +37,7 @@ class TmuxMachine : public ScenarioMachine {
             std::ofstream(path, std::ios::binary) << bytes;
         }
         for (const auto& [name, when] : run.times)
-            if (std::system(("TZ=UTC touch -d '" + when + "' '" + cwd + "/" + name + "'").c_str()) != 0)
+            if (!set_file_time(cwd + "/" + name, when, true))
                 ADD_FAILURE() << "cannot set the time of " << name;
         const std::string drive_b = run.floppy_b.empty() ? dir_.path_of("no-disk-in-b") : run.floppy_b;
         pane_ = std::make_unique<TmuxSession>(
