@@ -3,18 +3,18 @@
 // never wrap, and any key the table does not know does nothing.
 #include "app/command_loop.h"
 
+#include "app/splash.h"
 #include "core/byte_edit.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
+#include "core/grid_chooser.h"
 #include "core/page_view.h"
-#include "app/splash.h"
 #include "core/string_search.h"
 #include "disk/disk_space.h"
 #include "disk/load_save.h"
 #include "tools/help_screens.h"
 #include "tools/import_export.h"
 #include "ui/console.h"
-#include "core/grid_chooser.h"
 
 bool dispatch_key(int key) {
     if (key == K_UP && ed.cur_y > 0) ed.cur_y--;

@@ -4,15 +4,15 @@
 #include "app/startup.h"
 
 #include "app/command_loop.h"
+#include "app/splash.h"
 #include "core/decimal.h"
 #include "core/editor_state.h"
-#include "app/splash.h"
-#include "ui/crit_error.h"
-#include "ui/error_box.h"
 #include "disk/load_save.h"
 #include "pc/console_device.h"
 #include "pc/far_memory.h"
 #include "ui/console.h"
+#include "ui/crit_error.h"
+#include "ui/error_box.h"
 
 #include <cstdio>
 

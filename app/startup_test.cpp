@@ -1,9 +1,9 @@
 // Start-up and shut-down.
 #include "app/startup.h"
 
+#include "app/splash.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
-#include "app/splash.h"
 #include "pc/far_memory.h"
 #include "pc/linux/stand_in.h"
 #include "testing/disk_fixture.h"

@@ -8,8 +8,8 @@
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
-#include "ui/error_box.h"
 #include "ui/console.h"
+#include "ui/error_box.h"
 
 #include <cstdint>
 

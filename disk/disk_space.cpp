@@ -8,8 +8,8 @@
 
 #include "core/decimal.h"
 #include "core/editor_state.h"
-#include "ui/error_box.h"
 #include "ui/console.h"
+#include "ui/error_box.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 

@@ -4,7 +4,6 @@
 
 #include "core/editor_state.h"
 #include "core/page_view.h"
-#include "ui/crit_error.h"
 #include "pc/dos_version.h"
 #include "pc/linux/fault.h"
 #include "pc/linux/stand_in.h"
@@ -13,6 +12,7 @@
 #include "testing/golden_screen.h"
 #include "testing/host_disks.h"
 #include "ui/console.h"
+#include "ui/crit_error.h"
 #include "ui/window_stack.h"
 
 #include <algorithm>

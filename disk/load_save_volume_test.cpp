@@ -6,10 +6,10 @@
 #include "disk/load_save.h"
 
 #include "core/editor_state.h"
-#include "ui/crit_error.h"
 #include "pc/linux/fault.h"
 #include "testing/disk_fixture.h"
 #include "testing/find_tool.h"
+#include "ui/crit_error.h"
 #include "ui/window_stack.h"
 
 #include <cstdlib>

@@ -5,7 +5,6 @@
 // fails, the command comes back with its windows closed, says what went
 // wrong, and moves no byte it was not asked to move.
 #include "core/editor_state.h"
-#include "ui/crit_error.h"
 #include "disk/load_save.h"
 #include "pc/linux/fault.h"
 #include "pc/linux/image_cache.h"
@@ -13,6 +12,7 @@
 #include "testing/pc_test_images.h"
 #include "tools/import_export.h"
 #include "ui/console.h"
+#include "ui/crit_error.h"
 #include "ui/window_stack.h"
 
 #include <algorithm>

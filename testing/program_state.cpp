@@ -1,8 +1,8 @@
 // The program's records put back and described (see program_state.h).
 #include "testing/program_state.h"
 
-#include "core/editor_state.h"
 #include "app/startup.h"
+#include "core/editor_state.h"
 #include "disk/sector_access.h"
 #include "pc/far_memory.h"
 #include "testing/pc_state.h"

@@ -3,8 +3,8 @@
 // started, before any test ran.
 #include "testing/program_state.h"
 
-#include "core/editor_state.h"
 #include "app/startup.h"
+#include "core/editor_state.h"
 #include "disk/sector_access.h"
 #include "pc/console_device.h"
 #include "pc/crit_hook.h"
@@ -13,8 +13,8 @@
 #include "pc/linux/fault.h"
 #include "pc/linux/headless_device.h"
 #include "pc/linux/stand_in.h"
-#include "testing/pc_test_images.h"
 #include "testing/key_wait.h"
+#include "testing/pc_test_images.h"
 #include "tools/help_screens.h"
 #include "ui/console.h"
 #include "ui/window_stack.h"

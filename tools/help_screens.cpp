@@ -10,10 +10,10 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "core/version.h"
-#include "ui/error_box.h"
 #include "pc/dos_file.h"
 #include "pc/program_path.h"
 #include "ui/console.h"
+#include "ui/error_box.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 

@@ -10,12 +10,12 @@
 #include "core/decimal.h"
 #include "core/editor_state.h"
 #include "core/page_view.h"
-#include "ui/error_box.h"
 #include "pc/dos_file.h"
 #include "pc/far_file.h"
 #include "pc/path_split.h"
 #include "tools/file_browser.h"
 #include "ui/console.h"
+#include "ui/error_box.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 

@@ -5,12 +5,12 @@
 #include "core/editor_state.h"
 #include "core/getkey.h"
 #include "core/page_view.h"
-#include "ui/crit_error.h"
 #include "pc/linux/fault.h"
 #include "testing/file_tools_fixture.h"
 #include "testing/golden_screen.h"
 #include "testing/key_wait.h"
 #include "testing/pc_test_fifo.h"
+#include "ui/crit_error.h"
 #include "ui/window_stack.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 // reports as "No such file or directory".
 #include "ui/crit_error.h"
 
-#include "ui/error_box.h"
 #include "pc/crit_hook.h"
 #include "ui/console.h"
+#include "ui/error_box.h"
 #include "ui/window_stack.h"
 #include "ui/window_text.h"
 

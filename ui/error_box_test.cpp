@@ -1,13 +1,13 @@
 // The error box and the critical-error handler.
 #include "ui/error_box.h"
 
-#include "ui/crit_error.h"
 #include "pc/crit_hook.h"
 #include "pc/linux/stand_in.h"
 #include "testing/golden_screen.h"
 #include "testing/headless_fixture.h"
 #include "testing/key_wait.h"
 #include "ui/console.h"
+#include "ui/crit_error.h"
 #include "ui/window_stack.h"
 
 #include <cerrno>

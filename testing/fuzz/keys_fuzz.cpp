@@ -22,9 +22,9 @@
 // the drive's partition is found once); no other command changes the image
 // at all.
 #include "app/command_loop.h"
+#include "app/startup.h"
 #include "core/editor_state.h"
 #include "core/getkey.h"
-#include "app/startup.h"
 #include "pc/crit_hook.h"
 #include "pc/dos_disk_reset.h"
 #include "pc/dos_version.h"
@@ -32,8 +32,8 @@
 #include "pc/linux/fault.h"
 #include "pc/linux/headless_device.h"
 #include "pc/linux/image_cache.h"
-#include "pc/linux/terminal_keys.h"
 #include "pc/linux/stand_in.h"
+#include "pc/linux/terminal_keys.h"
 #include "testing/fuzz/fuzz_check.h"
 #include "testing/fuzz/fuzz_files.h"
 #include "testing/fuzz/fuzz_mbr.h"
