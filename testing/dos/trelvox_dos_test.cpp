@@ -136,6 +136,8 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     };
     ASSERT_EQ(port61() & 3, 0);
     looks.push_back({0, since(), false});
+    // Space straight through the monitor, without press's wait for the
+    // BIOS's keyboard buffer: the looks start as the key goes in.
     machine->monitor("sendkey spc");
     // A look about every millisecond; back to back, they would keep the
     // emulator's devices from the guest.
