@@ -27,7 +27,8 @@ class TmuxSession : public ScreenDriver {
     // Colour escapes of the pane's rows (capture-pane -e).
     std::string capture_escapes() const;
 
-    // A character code below 32 is Ctrl with its letter (3 is Ctrl+C).
+    // A code from 1 to 26 other than Backspace, Tab and Enter is Ctrl with its
+    // letter (3 is Ctrl+C).
     void press(int key) override;
     void type(const std::string& text) override { send(text, true); }
     std::vector<std::string> rows() override;

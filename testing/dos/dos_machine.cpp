@@ -296,8 +296,8 @@ bool DosMachine::wait_for_cells(const std::vector<uint8_t>& cells, int timeout_m
 
 namespace {
 // QEMU's name of the key whose getkey code is code, upper case through
-// shift and Ctrl+letter for the codes 1 to 26 that have no key of their own;
-// "" for a code no key of the US layout gives.
+// shift and Ctrl with a letter for the codes 1 to 26 that have no key of
+// their own; "" for a code that no key of the US layout gives.
 std::string qemu_key_of(int code) {
     switch (code) {
     case K_ENTER: return "ret";

@@ -69,10 +69,11 @@ class DosMachine : public ScreenDriver {
     std::pair<int, int> cursor();
     // Physical memory: count bytes from address.
     std::vector<uint8_t> memory(uint32_t address, uint32_t count);
-    // As a screen driver: the keys of the program pressed (a character code
-    // below 32 is Ctrl with its letter: 3 is Ctrl+C), each back once the BIOS
-    // has put it in its keyboard buffer, or after a short bound for a key
-    // that puts nothing there; the screen read from video memory. The BIOS
+    // As a screen driver: the keys of the program pressed (a code from 1 to
+    // 26 other than Backspace, Tab and Enter is Ctrl with its letter: 3 is
+    // Ctrl+C), each back once the BIOS has put it in its keyboard buffer, or
+    // after a short bound for a key that puts nothing there; the screen read
+    // from video memory. The BIOS
     // probes a floppy drive without a disk for many seconds at boot when the
     // host is busy, hence the long patience.
     void press(int key) override;
