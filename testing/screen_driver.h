@@ -50,5 +50,8 @@ class ScreenDriver {
     template <class Done> bool poll_screen(Done done, int timeout_ms = 0);
 };
 
+// The code of Ctrl with a letter, as getkey gives it (Ctrl+C is 3).
+constexpr int ctrl(char letter) { return letter & 0x1F; }
+
 // The rows of a screen of cells as ScreenDriver::rows gives them.
 std::vector<std::string> glyph_rows(const uint8_t* cells);

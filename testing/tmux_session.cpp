@@ -135,6 +135,8 @@ const char* tmux_name(int key) {
 void TmuxSession::press(int key) {
     if (const char* name = tmux_name(key)) {
         send(name);
+    } else if (key >= 1 && key <= 26) {
+        send("C-" + std::string(1, static_cast<char>(key - 1 + 'a')));
     } else if (key >= 32 && key <= 126) {
         send(std::string(1, static_cast<char>(key)), true);
     } else {
@@ -172,9 +174,9 @@ int TmuxSession::exit_status() const {
 }
 
 void quit_trelvox(TmuxSession& pane) {
-    pane.send("q", true);
+    pane.press('q');
     ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :"));
-    pane.send("y", true);
+    pane.press('y');
     ASSERT_TRUE(pane.wait_exit());
     EXPECT_EQ(pane.exit_status(), 0);
 }

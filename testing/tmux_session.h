@@ -1,8 +1,8 @@
 // A real binary in an 80 x 25 tmux pane: keys in with send-keys, the screen
 // out with capture-pane, the way tmux's own tests read a pane. As a screen
-// driver it presses the program's keys by their tmux names; a terminal gives
-// no PC attributes back, so golden screens and pages are compared by their
-// characters.
+// driver it presses the program's keys as the terminal's keys that give them;
+// a terminal gives no PC attributes back, so golden screens and pages are
+// compared by their characters.
 #pragma once
 #include "testing/screen_driver.h"
 
@@ -18,12 +18,17 @@ class TmuxSession : public ScreenDriver {
     bool started() const { return ok_; }
     // tmux key names ("Home", "Down", "F2", "C-c") or literal text with literal set.
     void send(const std::string& keys, bool literal = false);
+    // Bytes at once, as a terminal sends them, whatever key they stand for or
+    // none: an escape sequence, Esc and a character together.
+    void send_bytes(const std::string& bytes) { send(bytes, true); }
     // The pane's 25 rows as text (UTF-8).
     std::vector<std::string> capture() const;
     std::string capture_text() const;
     // Colour escapes of the pane's rows (capture-pane -e).
     std::string capture_escapes() const;
 
+    // A code from 1 to 26 other than Backspace, Tab and Enter is Ctrl with its
+    // letter (3 is Ctrl+C).
     void press(int key) override;
     void type(const std::string& text) override { send(text, true); }
     std::vector<std::string> rows() override;

@@ -22,16 +22,16 @@ std::string program(const std::string& name) { return std::string(TRELVOX_DOS_BU
 
 // Whether TRELVOX's dialog takes length n from drive C:, sector 0.
 bool takes(DosMachine& m, long n) {
-    m.key("n");
+    m.press('n');
     if (!m.wait_for("Enter drive", 10000)) return false;
     m.type("c0");
-    m.key("ret");
+    m.press(K_ENTER);
     m.type(std::to_string(n));
-    m.key("ret");
+    m.press(K_ENTER);
     for (int i = 0; i < 100; i++) {
         const std::string text = m.screen_text();
         if (text.find("Not enough memory") != std::string::npos) {
-            m.key("spc");
+            m.press(' ');
             m.wait_gone("Not enough memory", 10000);
             m.wait_gone("Enter disk space", 10000);
             return false;
@@ -73,7 +73,7 @@ bool session(const std::string& dir, const std::string& xms_driver, const std::s
         std::fprintf(stderr, "dos_bench: TVBENCH did not finish\n%s", m.screen_text().c_str());
         return false;
     }
-    m.key("spc");
+    m.press(' ');
     long lo = 0, hi = most / step;
     while (lo < hi) {
         const long mid = (lo + hi + 1) / 2;
@@ -82,9 +82,9 @@ bool session(const std::string& dir, const std::string& xms_driver, const std::s
     }
     capacity = lo * step;
     one_more_refused = !takes(m, capacity + 1);
-    m.key("q");
+    m.press('q');
     m.wait_for("Are you sure", 10000);
-    m.key("y");
+    m.press('y');
     m.quit();
     mtools("mtype", c, "::BENCH.TXT", &results);
     return true;

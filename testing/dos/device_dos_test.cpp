@@ -42,7 +42,7 @@ class DeviceDos : public DosTest {
         ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?"));
         const std::vector<uint8_t> asked = machine->settled_cells(700);
         EXPECT_EQ(text_at(asked, 10, 10, 13), "Device error ") << machine->screen_text();
-        machine->key("a");
+        machine->press('a');
         ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?"));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (std::chrono::steady_clock::now() < until) {
@@ -62,7 +62,7 @@ class DeviceDos : public DosTest {
 TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    file_transfer("a", "AUX", "20");
+    file_transfer('a', "AUX", "20");
     ASSERT_FALSE(HasFatalFailure());
     one_window_then_abort();
     ASSERT_FALSE(HasFatalFailure());
@@ -70,10 +70,10 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     const std::vector<uint8_t> box = machine->settled_cells();
     EXPECT_EQ(text_at(box, 20, 11, 16), "  TRELVOX error:");
     EXPECT_EQ(text_at(box, 20, 12, 27), "  No such file or directory");
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
 
-    file_transfer("r", "AUX", "20");
+    file_transfer('r', "AUX", "20");
     ASSERT_FALSE(HasFatalFailure());
     one_window_then_abort();
     ASSERT_FALSE(HasFatalFailure());
@@ -89,7 +89,7 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
 TEST_F(DeviceDos, ImportFromNulIsAnEmptyFile) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    file_transfer("r", "NUL", "20");
+    file_transfer('r', "NUL", "20");
     ASSERT_FALSE(HasFatalFailure());
     std::vector<uint8_t> read = buffer;
     std::fill(read.begin(), read.begin() + 20, 0xFF);
@@ -105,15 +105,15 @@ TEST_F(DeviceDos, ImportFromNulIsAnEmptyFile) {
 TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    machine->key("x");
-    machine->key("ctrl-z");
-    machine->key("ctrl-c");
-    machine->key("ret");
-    machine->key("home");
+    machine->press('x');
+    machine->press(ctrl('z'));
+    machine->press(ctrl('c'));
+    machine->press(K_ENTER);
+    machine->press(K_HOME);
     buffer[0] = 26;
     buffer[1] = 3;
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
-    file_transfer("a", "CON", "300");
+    file_transfer('a', "CON", "300");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(machine->wait_gone("Enter number of bytes to write"));
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
@@ -128,11 +128,11 @@ TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
 TEST_F(DeviceDos, ImportFromConTakesTheLineTyped) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    file_transfer("r", "CON", "3");
+    file_transfer('r', "CON", "3");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(machine->wait_for("Loading file"));
     machine->type("ab");
-    machine->key("ret");
+    machine->press(K_ENTER);
     buffer[0] = 'a';
     buffer[1] = 'b';
     buffer[2] = '\r';
@@ -227,19 +227,19 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
         Resident tv = find_program(memory, trelvox);
         EXPECT_NE(tv.psp, 0u);
         EXPECT_TRUE(loaded) << machine->screen_text();
-        for (int i = 0; i < row; i++) machine->key("down");
+        for (int i = 0; i < row; i++) machine->press(K_DOWN);
         machine->type("x" + letters);
-        machine->key("ret");
+        machine->press(K_ENTER);
         sector[static_cast<size_t>(row * 80)] = static_cast<uint8_t>(letters[0]);
         sector[static_cast<size_t>(row * 80 + 1)] = static_cast<uint8_t>(letters[1]);
-        machine->key("w");
+        machine->press('w');
         // The keys are taken in turn: once the quit question shows, the save
         // is over (its window may come and go between two looks).
-        machine->key("q");
+        machine->press('q');
         EXPECT_TRUE(machine->wait_for("Are you sure you want to quit")) << machine->screen_text();
         EXPECT_EQ(machine->screen_text().find("Error"), std::string::npos) << machine->screen_text();
         Run done{memory, machine->memory(0, 0xA0000), tv};
-        machine->key("y");
+        machine->press('y');
         return done;
     };
     // STAYRES keeping the paragraphs that put the buffer `offset` bytes above
@@ -250,7 +250,7 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
         const Resident s = find_program(machine->memory(0, 0xA0000), stayres);
         ASSERT_NE(s.psp, 0u);
         machine->type(std::to_string(paragraphs_to_cross(s.psp, environment, offset)));
-        machine->key("ret");
+        machine->press(K_ENTER);
     };
 
     // Where DOS put it: the load's buffer as the page shows, the save's

@@ -185,7 +185,7 @@ bool DosMachine::boot(const DosMachineSetup& setup) {
         return false;
     }
     if (wait_for(boot_mark, setup.boot_ms)) {
-        key("spc");
+        press(' ');
         return true;
     }
     const std::string why = "FreeDOS did not reach AUTOEXEC.BAT within " +
@@ -294,14 +294,27 @@ bool DosMachine::wait_for_cells(const std::vector<uint8_t>& cells, int timeout_m
     }
 }
 
-std::string qemu_key_of(char c) {
-    if (c >= 'a' && c <= 'z') return std::string(1, c);
-    if (c >= 'A' && c <= 'Z') return "shift-" + std::string(1, static_cast<char>(c - 'A' + 'a'));
-    if (c >= '0' && c <= '9') return std::string(1, c);
-    switch (c) {
+namespace {
+// QEMU's name of the key whose getkey code is code, upper case through
+// shift and Ctrl with a letter for the codes 1 to 26 that have no key of
+// their own; "" for a code that no key of the US layout gives.
+std::string qemu_key_of(int code) {
+    switch (code) {
+    case K_ENTER: return "ret";
+    case K_ESC: return "esc";
+    case K_BACKSPACE: return "backspace";
+    case '\t': return "tab";
+    case K_F1: return "f1";
+    case K_F2: return "f2";
+    case K_HOME: return "home";
+    case K_UP: return "up";
+    case K_PGUP: return "pgup";
+    case K_LEFT: return "left";
+    case K_RIGHT: return "right";
+    case K_END: return "end";
+    case K_DOWN: return "down";
+    case K_PGDN: return "pgdn";
     case ' ': return "spc";
-    case '\r':
-    case '\n': return "ret";
     case '-': return "minus";
     case '_': return "shift-minus";
     case '.': return "dot";
@@ -315,35 +328,29 @@ std::string qemu_key_of(char c) {
     case '*': return "shift-8";
     case '?': return "shift-slash";
     case '!': return "shift-1";
-    default: return "";
     }
+    const auto letter = [](int c) { return std::string(1, static_cast<char>(c)); };
+    if ((code >= 'a' && code <= 'z') || (code >= '0' && code <= '9')) return letter(code);
+    if (code >= 'A' && code <= 'Z') return "shift-" + letter(code - 'A' + 'a');
+    if (code >= 1 && code <= 26) return "ctrl-" + letter(code - 1 + 'a');
+    return "";
 }
+} // namespace
 
 void DosMachine::press(int code) {
-    std::string name;
-    switch (code) {
-    case K_ENTER: name = "ret"; break;
-    case K_ESC: name = "esc"; break;
-    case K_BACKSPACE: name = "backspace"; break;
-    case K_F1: name = "f1"; break;
-    case K_F2: name = "f2"; break;
-    case K_HOME: name = "home"; break;
-    case K_UP: name = "up"; break;
-    case K_PGUP: name = "pgup"; break;
-    case K_LEFT: name = "left"; break;
-    case K_RIGHT: name = "right"; break;
-    case K_END: name = "end"; break;
-    case K_DOWN: name = "down"; break;
-    case K_PGDN: name = "pgdn"; break;
-    default:
-        if (code > 0 && code < 128) name = qemu_key_of(static_cast<char>(code));
-    }
+    const std::string name = qemu_key_of(code);
     if (name.empty()) {
         ADD_FAILURE() << "no QEMU key for the code " << code;
         return;
     }
     key(name);
 }
+
+void DosMachine::type(const std::string& text) {
+    for (char c : text) press(static_cast<unsigned char>(c));
+}
+
+void DosMachine::ctrl_break() { key("ctrl-pause"); }
 
 void DosMachine::key(const std::string& name) {
     // The tail of the BIOS keyboard buffer (0040:001C) moves when the
@@ -355,10 +362,6 @@ void DosMachine::key(const std::string& name) {
     const auto start = Clock::now();
     while (tail() == before && elapsed_ms(start) < 500)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
-void DosMachine::type(const std::string& text) {
-    for (char c : text) key(qemu_key_of(c));
 }
 
 void DosMachine::change_floppy(int drive, const std::string& image) {

@@ -69,25 +69,29 @@ class DosMachine : public ScreenDriver {
     std::pair<int, int> cursor();
     // Physical memory: count bytes from address.
     std::vector<uint8_t> memory(uint32_t address, uint32_t count);
-    // As a screen driver: the keys of the program pressed by their QEMU
-    // names, the screen read from video memory. The BIOS probes a floppy
-    // drive without a disk for many seconds at boot when the host is busy,
-    // hence the long patience.
+    // As a screen driver: the keys of the program pressed (a code from 1 to
+    // 26 other than Backspace, Tab and Enter is Ctrl with its letter: 3 is
+    // Ctrl+C), each back once the BIOS has put it in its keyboard buffer, or
+    // after a short bound for a key that puts nothing there; the screen read
+    // from video memory. The BIOS
+    // probes a floppy drive without a disk for many seconds at boot when the
+    // host is busy, hence the long patience.
     void press(int key) override;
+    void type(const std::string& text) override;
     std::vector<std::string> rows() override { return glyph_rows(screen_cells().data()); }
     std::vector<uint8_t> cells() override { return screen_cells(); }
     int patience_ms() const override { return 60000; }
+    // Ctrl+Break, a key of the PC that gives getkey no code: the BIOS hands
+    // it to INT 1Bh, and DOS takes it as a break, as it takes Ctrl+C.
+    void ctrl_break();
     // Waits until the screen holds exactly these cells.
     bool wait_for_cells(const std::vector<uint8_t>& cells, int timeout_ms = 60000);
     // Waits until two looks at the screen, quiet_ms apart, see the same cells.
     std::vector<uint8_t> settled_cells(int quiet_ms = 300);
 
-    // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2"), back
-    // once the BIOS has put it in its keyboard buffer, or after a short
-    // bound for a key that puts nothing there (a shift key alone).
+    // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2"), with
+    // press's wait.
     void key(const std::string& name);
-    // Each character of text as its key, upper case through shift.
-    void type(const std::string& text) override;
 
     // The disk in floppy drive (0 = A:, 1 = B:) swapped for image.
     void change_floppy(int drive, const std::string& image);
@@ -105,6 +109,3 @@ class DosMachine : public ScreenDriver {
     int dumps_ = 0;
     int boots_ = 0; // QEMU started by boot(), this one included
 };
-
-// The QEMU key name of a character, or "" when it has none.
-std::string qemu_key_of(char c);

@@ -20,13 +20,13 @@ class DrivesDos : public DosTest {
   protected:
     // w, and the save ends without "Error writing disk".
     void save_without_error() {
-        machine->key("w");
+        machine->press('w');
         // The keys are taken in turn: once the status screen of the next one
         // shows, the save is over, and no error box took that key.
-        machine->key("h");
+        machine->press('h');
         ASSERT_TRUE(machine->wait_for("Press H for more help")) << machine->text();
         EXPECT_EQ(machine->text().find("Error writing disk"), std::string::npos) << machine->text();
-        machine->key("esc");
+        machine->press(K_ESC);
         ASSERT_TRUE(machine->wait_gone("Press H for more help"));
     }
     // A floppy of the given size whose logical sectors 40 on hold `count`
@@ -69,18 +69,18 @@ TEST_F(DrivesDos, FirstSaveToAFloppyDosHasNotRead) {
     ASSERT_FALSE(HasFatalFailure());
     boot(floppy);
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
-    machine->key("n");
+    machine->press('n');
     ASSERT_TRUE(machine->wait_for("Enter drive (A-Z)"));
-    machine->key("b");
+    machine->press('b');
     machine->type("40");
-    machine->key("ret");
+    machine->press(K_ENTER);
     machine->type("512");
-    machine->key("ret");
+    machine->press(K_ENTER);
     ASSERT_TRUE(machine->wait_gone("Enter disk space"));
     machine->type("xSAVED");
-    machine->key("ret");
+    machine->press(K_ENTER);
     ASSERT_NO_FATAL_FAILURE(save_without_error());
     quit_and_shut_down();
 
@@ -108,12 +108,12 @@ TEST_F(DrivesDos, FloppyChangedBetweenTwoLoadsIsReadAfresh) {
     ASSERT_TRUE(machine->shows(golden_page({first_img.begin() + 40 * 512, first_img.begin() + 40 * 512 + 1000})));
 
     machine->change_floppy(1, second);
-    machine->key("l");
+    machine->press('l');
     std::vector<uint8_t> want(second_img.begin() + 40 * 512, second_img.begin() + 40 * 512 + 1000);
     ASSERT_TRUE(machine->shows(golden_page(want)));
     machine->type("xAB");
-    machine->key("ret");
-    machine->key("w");
+    machine->press(K_ENTER);
+    machine->press('w');
     ASSERT_TRUE(machine->wait_gone("Saving file"));
     quit_and_shut_down();
 
@@ -162,7 +162,7 @@ TEST_F(DrivesDos, RootsortReadsTheLayoutOfAFloppyChangedInA) {
     unsetenv("TRELVOX_FREEDOS_IMAGE");
     ASSERT_TRUE(machine->wait_for("SWAP-FLOPPY"));
     machine->change_floppy(0, floppy);
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_for("ROOTSORT-DONE"));
     EXPECT_NE(machine->screen_text().find("STATUS=0"), std::string::npos) << machine->screen_text();
     shut_down();
@@ -225,9 +225,9 @@ TEST_F(DrivesDos, Fat32DriveIsLoadedAndSaved) {
     const auto volume = before.begin() + start * 512;
     ASSERT_TRUE(machine->shows(golden_page({volume, volume + 2048})));
     // Byte 1600, row 20 of the page, is in sector 3.
-    for (int i = 0; i < 20; i++) machine->key("down");
+    for (int i = 0; i < 20; i++) machine->press(K_DOWN);
     machine->type("xFAT32");
-    machine->key("ret");
+    machine->press(K_ENTER);
     ASSERT_NO_FATAL_FAILURE(save_without_error());
     quit_and_shut_down();
 

@@ -66,8 +66,8 @@ TEST_F(MasterBootDos, DriveOnTheFirstDiskReachesItsMasterBootSector) {
     boot();
     ASSERT_TRUE(machine->shows(golden_page({first.begin(), first.begin() + 512})));
     machine->type("xQZ");
-    machine->key("ret");
-    machine->key("w");
+    machine->press(K_ENTER);
+    machine->press('w');
     ASSERT_TRUE(machine->wait_gone("Saving file"));
     quit_and_shut_down();
 

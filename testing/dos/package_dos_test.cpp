@@ -111,19 +111,19 @@ TEST_F(PackageDos, InstalledTrelvoxRunsThroughThePath) {
     ASSERT_EQ(mtools("mcopy", image, "-s '" + unpacked + "' ::FDOS"), 0);
     boot();
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     // Help screen 2 holds the help text's first line: the copy in BIN.
-    machine->key("h");
+    machine->press('h');
     ASSERT_TRUE(machine->wait_for("Press H for more help"));
-    machine->key("shift-h");
+    machine->press('H');
     ASSERT_TRUE(machine->wait_for("TRELVOX Help screen 2"));
     EXPECT_TRUE(machine->wait_for("TRELVOX - the sector editor"));
-    machine->key("esc");
+    machine->press(K_ESC);
     ASSERT_TRUE(machine->wait_gone("TRELVOX Help screen"));
-    machine->key("q");
+    machine->press('q');
     ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
-    machine->key("y");
+    machine->press('y');
     EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }

@@ -23,7 +23,7 @@ class RootsortDos : public DosTest {
         if (HasFatalFailure()) return "";
         EXPECT_TRUE(machine->wait_for("SWAP-FLOPPY"));
         machine->change_floppy(0, floppy);
-        machine->key("spc");
+        machine->press(' ');
         EXPECT_TRUE(machine->wait_for("ROOTSORT-DONE"));
         std::string text = machine->screen_text();
         if (shown != nullptr) *shown = text;

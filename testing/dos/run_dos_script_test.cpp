@@ -30,38 +30,38 @@ TEST(RunDosScript, BootsToAPromptWhereTrelvoxRuns) {
     EXPECT_TRUE(pane.wait_for("To leave: Alt+2 (or Esc then 2) for the QEMU monitor, then type quit.", 1000));
 
     // From another directory, TRELVOX comes from the path; its splash.
-    pane.send("MD WORK", true);
-    pane.send("Enter");
-    pane.send("CD WORK", true);
-    pane.send("Enter");
+    pane.type("MD WORK");
+    pane.press(K_ENTER);
+    pane.type("CD WORK");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_for("C:\\WORK>", 20000));
-    pane.send("CD \\", true);
-    pane.send("Enter");
-    pane.send("CLS", true);
-    pane.send("Enter");
+    pane.type("CD \\");
+    pane.press(K_ENTER);
+    pane.type("CLS");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_gone("WORK", 20000));
-    pane.send("TRELVOX", true);
-    pane.send("Enter");
+    pane.type("TRELVOX");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_for("Press any key to continue", 20000));
     EXPECT_TRUE(pane.wait_for("Version 1.0.0", 1000));
-    pane.send("Space");
+    pane.press(' ');
     ASSERT_TRUE(pane.wait_gone("Press any key to continue", 20000));
-    pane.send("q");
+    pane.press('q');
     ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :", 20000));
-    pane.send("y");
+    pane.press('y');
     ASSERT_TRUE(pane.wait_gone("Are you sure", 20000));
 
     // The sample floppy in B:, its boot sector on the first page.
-    pane.send("CLS", true);
-    pane.send("Enter");
-    pane.send("TRELVOX B 0 16896", true);
-    pane.send("Enter");
+    pane.type("CLS");
+    pane.press(K_ENTER);
+    pane.type("TRELVOX B 0 16896");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_for("TRELVOX    FAT12", 30000));
     EXPECT_TRUE(pane.wait_for("mkfs.fat", 1000));
     EXPECT_EQ(pane.capture_text().find("Error"), std::string::npos) << pane.capture_text();
-    pane.send("q");
+    pane.press('q');
     ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :", 20000));
-    pane.send("y");
+    pane.press('y');
     ASSERT_TRUE(pane.wait_gone("Are you sure", 20000));
 
     // Each of the README's DOS examples of TRELVOX loads its range.
@@ -72,28 +72,29 @@ TEST(RunDosScript, BootsToAPromptWhereTrelvoxRuns) {
         if (line.rfind(prompt + "TRELVOX ", 0) != 0) continue;
         const std::string command = line.substr(prompt.size());
         examples++;
-        pane.send("CLS", true);
-        pane.send("Enter");
+        pane.type("CLS");
+        pane.press(K_ENTER);
         ASSERT_TRUE(pane.wait_gone("CLS", 20000));
-        pane.send(command, true);
-        pane.send("Enter");
+        pane.type(command);
+        pane.press(K_ENTER);
         ASSERT_TRUE(pane.wait_gone("C:\\>", 60000)) << command << "\n" << pane.capture_text();
-        pane.send("q");
+        pane.press('q');
         ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :", 60000))
             << command << "\n" << pane.capture_text();
         const std::string page = pane.capture_text();
         EXPECT_EQ(page.find("Not enough memory"), std::string::npos) << command << "\n" << page;
         EXPECT_EQ(page.find("Error"), std::string::npos) << command << "\n" << page;
-        pane.send("y");
+        pane.press('y');
         ASSERT_TRUE(pane.wait_for("C:\\>", 20000));
     }
     EXPECT_GE(examples, 2);
 
-    // Alt+2: QEMU's monitor, where quit ends the script.
-    pane.send("M-2");
+    // Alt+2, as the terminal sends it (Esc and 2 at once): QEMU's monitor,
+    // where quit ends the script.
+    pane.send_bytes("\x1b" "2");
     ASSERT_TRUE(pane.wait_for("(qemu)", 20000));
-    pane.send("quit", true);
-    pane.send("Enter");
+    pane.type("quit");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_exit(20000)) << pane.capture_text();
     EXPECT_EQ(pane.exit_status(), 0);
 }

@@ -47,14 +47,14 @@ TEST_F(DosTest, FiftyLineScreenKeepsTheCursorRowPastRow25) {
     const std::vector<uint8_t> before = tall.cells();
     ASSERT_EQ(rows(), 50);
     ASSERT_EQ(machine->cursor(), std::make_pair(7, 40));
-    machine->key("spc");
+    machine->press(' ');
 
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
-    machine->key("q");
+    machine->press('q');
     ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
-    machine->key("y");
+    machine->press('y');
     ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit"));
     // The wait compares all 8000 bytes; its report shows the top 25 rows, so
     // the whole screen is compared once more.
@@ -64,7 +64,7 @@ TEST_F(DosTest, FiftyLineScreenKeepsTheCursorRowPastRow25) {
 
     // The cursor is put back as the program ends, after the screen: the
     // batch file's next line is written where it stands, so it shows where.
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(tall.wait_for("DONE-MARK"));
     EXPECT_EQ(tall.at(7, 40, 9), "DONE-MARK") << tall.text();
     shut_down();

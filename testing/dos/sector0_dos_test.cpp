@@ -35,7 +35,7 @@ class SectorZeroDos : public DosTest {
     // Types c over the byte under the cursor; the cursor moves on by one.
     void type_over(const char* c) {
         machine->type(std::string("x") + c);
-        machine->key("ret");
+        machine->press(K_ENTER);
     }
 
 
@@ -50,10 +50,10 @@ class SectorZeroDos : public DosTest {
 TEST_F(SectorZeroDos, EditOfTheFirstCopyReachesTheFloppy) {
     start_on_page();
     if (HasFatalFailure() || IsSkipped()) return;
-    for (int i = 0; i < 3; i++) machine->key("right");
+    for (int i = 0; i < 3; i++) machine->press(K_RIGHT);
     machine->type("xAB");
-    machine->key("ret");
-    machine->key("w");
+    machine->press(K_ENTER);
+    machine->press('w');
     ASSERT_TRUE(machine->wait_gone("Saving file"));
     quit_and_shut_down();
     std::vector<uint8_t> want = original;
@@ -67,16 +67,16 @@ TEST_F(SectorZeroDos, EditOfTheFirstCopyReachesTheFloppy) {
 TEST_F(SectorZeroDos, CopiesEditedDifferentlyWriteNothing) {
     start_on_page();
     if (HasFatalFailure() || IsSkipped()) return;
-    for (int i = 0; i < 3; i++) machine->key("right");
+    for (int i = 0; i < 3; i++) machine->press(K_RIGHT);
     type_over("A");
     // From byte 4 to byte 515, the second copy's byte 3: six rows down, 31
     // columns right.
-    for (int i = 0; i < 6; i++) machine->key("down");
-    for (int i = 0; i < 31; i++) machine->key("right");
+    for (int i = 0; i < 6; i++) machine->press(K_DOWN);
+    for (int i = 0; i < 31; i++) machine->press(K_RIGHT);
     type_over("Z");
-    machine->key("w");
+    machine->press('w');
     ASSERT_TRUE(machine->wait_for("Sector 0 was changed in both copies"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("Sector 0 was changed"));
     quit_and_shut_down();
     expect_floppy(original);

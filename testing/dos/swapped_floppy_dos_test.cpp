@@ -50,10 +50,10 @@ TEST_F(SwappedFloppyDos, SaveAfterTheSwapIsRefused) {
 
     machine->change_floppy(1, y);
     machine->type("xAB");
-    machine->key("ret");
-    machine->key("w");
+    machine->press(K_ENTER);
+    machine->press('w');
     ASSERT_TRUE(machine->wait_for("The disk changed since it was loaded"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("TRELVOX error"));
     quit_and_shut_down();
 

@@ -73,14 +73,14 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
     ASSERT_EQ(mode(), 1);
     ASSERT_EQ(text_at(before, 0, 0, 6), "MODE40");
     ASSERT_EQ(before[1999], 0x4F); // the last cell of the 40 x 25 screen
-    machine->key("spc");
+    machine->press(' ');
 
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));
     EXPECT_TRUE(matches_golden("splash", machine->settled_cells().data()));
     EXPECT_EQ(mode(), 3);
 
     // The splash closed over the cleared screen: 40 columns of blanks.
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     const std::vector<uint8_t> cleared = narrow(machine->settled_cells());
     EXPECT_EQ(mode(), 1);
@@ -88,18 +88,18 @@ TEST_F(TrelvoxDos, FortyColumnScreenIsWidenedForWindowsAndGivenBack) {
     for (size_t i = 0; i < blanks.size(); i += 2) blanks[i] = ' ', blanks[i + 1] = 0x07;
     EXPECT_TRUE(cleared == blanks) << cells_diff(cleared, blanks);
 
-    machine->key("q");
+    machine->press('q');
     ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));
     // The window is drawn into video memory, then the mode is set.
     machine->settled_cells();
     EXPECT_EQ(mode(), 3);
-    machine->key("y");
+    machine->press('y');
     ASSERT_TRUE(machine->wait_gone("Are you sure you want to quit"));
     const std::vector<uint8_t> after = narrow(machine->settled_cells());
     EXPECT_EQ(mode(), 1);
     EXPECT_TRUE(after == before) << cells_diff(after, before);
     EXPECT_EQ(machine->cursor(), cursor_before);
-    machine->key("spc");
+    machine->press(' ');
     EXPECT_TRUE(machine->wait_for("DONE-MARK"));
     shut_down();
 }
@@ -120,7 +120,7 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
         return at == std::string::npos ? -1 : std::stoi(out.substr(at + 4, 2), nullptr, 16);
     };
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
 
     // A byte stamped past the end of the empty buffer: the error box. The
@@ -136,6 +136,8 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     };
     ASSERT_EQ(port61() & 3, 0);
     looks.push_back({0, since(), false});
+    // Space straight through the monitor, without press's wait for the
+    // BIOS's keyboard buffer: the looks start as the key goes in.
     machine->monitor("sendkey spc");
     // A look about every millisecond; back to back, they would keep the
     // emulator's devices from the guest.
@@ -170,7 +172,7 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     EXPECT_TRUE(machine->wait_for("Cannot increase file size with TRELVOX"));
     EXPECT_TRUE(matches_golden("error_box", machine->settled_cells().data()));
     EXPECT_EQ(port61() & 3, 0);
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("Cannot increase file size"));
     EXPECT_EQ(port61() & 3, 0);
     quit_and_shut_down();
@@ -270,14 +272,14 @@ TEST_F(TrelvoxDos, SearchFindsAStringAcrossTheEndOfAWindow) {
     const std::vector<uint8_t> range(img.begin() + 33 * 512, img.begin() + 33 * 512 + 200000);
     start({"@ECHO OFF", "TRELVOX B 33 200000", "ECHO DONE-MARK"}, floppy);
     ASSERT_TRUE(machine->shows(golden_page(range)));
-    machine->key("f");
+    machine->press('f');
     ASSERT_TRUE(machine->wait_for("Enter string to find"));
     machine->type("NEEDLE");
-    machine->key("ret");
+    machine->press(K_ENTER);
     ASSERT_TRUE(machine->wait_gone("Enter string to find"));
-    machine->key("h");
+    machine->press('h');
     ASSERT_TRUE(machine->wait_for("Data position  : 65524 "));
-    machine->key("esc");
+    machine->press(K_ESC);
     quit_and_shut_down();
 }
 
@@ -302,14 +304,14 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     start({"@ECHO OFF", "TRELVOX B 0 512", "ECHO DONE-MARK"});
     ASSERT_TRUE(machine->wait_for("Error reading disk"));
     EXPECT_EQ(machine->screen_text().find("Retry or Abort"), std::string::npos);
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("Error reading disk"));
-    machine->key("r");
+    machine->press('r');
     ASSERT_TRUE(machine->wait_for("Enter file to read from"));
-    machine->key("f2");
+    machine->press(K_F2);
     ASSERT_TRUE(machine->wait_for("Enter new mask"));
     machine->type("B:\\*.*");
-    machine->key("ret");
+    machine->press(K_ENTER);
     ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?"));
     // The window waits for its key once the 500 ms beep is over.
     const std::vector<uint8_t> asked = machine->settled_cells(700);
@@ -319,19 +321,19 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     EXPECT_EQ(attr(asked, 10, 10), 0x4E);
     EXPECT_EQ(ch(asked, 9, 9), 201);
 
-    machine->key("x");
+    machine->press('x');
     EXPECT_TRUE(machine->settled_cells(700) == asked) << "a key that is not R or A does nothing";
-    machine->key("r");
+    machine->press('r');
     ASSERT_TRUE(machine->wait_for("Retry or Abort (R/A) ?"));
     const std::vector<uint8_t> retried = machine->settled_cells(700);
     EXPECT_TRUE(same_screen(retried.data(), asked.data())) << "the retry met the same error and asked again";
-    machine->key("a");
+    machine->press('a');
     ASSERT_TRUE(machine->wait_gone("Retry or Abort (R/A) ?"));
     // Esc keeps the name; a count of 0 ends the command.
-    machine->key("esc");
+    machine->press(K_ESC);
     ASSERT_TRUE(machine->wait_for("Enter length of file to load"));
     machine->type("0");
-    machine->key("ret");
+    machine->press(K_ENTER);
     ASSERT_TRUE(machine->wait_gone("Read bit"));
     quit_and_shut_down();
 }
@@ -412,7 +414,7 @@ TEST_F(TrelvoxDos, HelpTextBesideTheProgram) {
     ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::BIN/TVHELP.TXT"), "");
     boot();
     ASSERT_TRUE(machine->wait_for("T R E L V O X"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
     expect_help_screen_2(*machine, dos_help_source);
     ASSERT_FALSE(HasFatalFailure());

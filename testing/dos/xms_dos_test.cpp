@@ -74,37 +74,37 @@ class XmsDos : public DosTest, public ::testing::WithParamInterface<Driver> {
 
     // The status screen's line for the cursor's position.
     void position_is(int32_t pos) {
-        machine->key("h");
+        machine->press('h');
         ASSERT_TRUE(machine->wait_for("Data position  : " + std::to_string(pos) + " "));
-        machine->key("esc");
+        machine->press(K_ESC);
         ASSERT_TRUE(machine->wait_gone("Help screen"));
     }
 
     // f, the text, Enter: the cursor lands right after the match.
     void find(const std::string& text, int32_t after) {
-        machine->key("f");
+        machine->press('f');
         ASSERT_TRUE(machine->wait_for("Enter string to find"));
         machine->type(text);
-        machine->key("ret");
+        machine->press(K_ENTER);
         ASSERT_TRUE(machine->wait_gone("Enter string to find"));
         position_is(after);
     }
 
     // The import or export dialog, and its end.
-    void transfer(const std::string& command, const std::string& name, int32_t count) {
+    void transfer(char command, const std::string& name, int32_t count) {
         file_transfer(command, name, std::to_string(count));
-        ASSERT_TRUE(machine->wait_gone(command == "a" ? "Enter number of bytes to write"
+        ASSERT_TRUE(machine->wait_gone(command == 'a' ? "Enter number of bytes to write"
                                                       : "Enter length of file to load"));
     }
 
     // The range dialog: drive B:, sector 0, the length.
     void range(int32_t length) {
-        machine->key("n");
+        machine->press('n');
         ASSERT_TRUE(machine->wait_for("Enter drive (A-Z)"));
         machine->type("b0");
-        machine->key("ret");
+        machine->press(K_ENTER);
         machine->type(std::to_string(length));
-        machine->key("ret");
+        machine->press(K_ENTER);
     }
 };
 
@@ -122,31 +122,31 @@ TEST_P(XmsDos, WholeFloppyEditedInOneRange) {
     boot(floppy);
 
     ASSERT_TRUE(machine->shows(golden_page({original.begin(), original.begin() + 2000})));
-    machine->key("end");
+    machine->press(K_END);
     const int32_t last_page = floppy_bytes / 2000 * 2000;
     ASSERT_TRUE(machine->shows(golden_page({original.begin() + last_page, original.end()})));
     position_is(floppy_bytes - 1);
 
-    machine->key("home");
+    machine->press(K_HOME);
     find("SEC00000", 256 + 8);
     find(span_64k.text, span_64k.at + 7);
     find("SEC02879", 2879 * 512 + 256 + 8);
 
-    machine->key("home");
+    machine->press(K_HOME);
     find(type_64k.text, 196606);
     machine->type("xWXYZ");
-    machine->key("ret");
+    machine->press(K_ENTER);
     find(type_page.text, 599998);
     machine->type("xwxyz");
-    machine->key("ret");
+    machine->press(K_ENTER);
     position_is(600002);
 
     find(import_here.text, floppy_bytes - import_len - 4096);
-    transfer("r", "IN.BIN", import_len);
+    transfer('r', "IN.BIN", import_len);
     position_is(floppy_bytes - import_len - 4096);
-    transfer("a", "OUT.BIN", import_len);
+    transfer('a', "OUT.BIN", import_len);
 
-    machine->key("w");
+    machine->press('w');
     ASSERT_TRUE(machine->wait_gone("Saving file"));
     quit_and_shut_down();
 
@@ -177,15 +177,15 @@ TEST_P(XmsDos, MasterBootSectorAndACutShortLastSector) {
     std::memcpy(shown.data(), original.data(), 512);
     std::memcpy(shown.data() + 512, original.data(), 1488);
     ASSERT_TRUE(machine->shows(golden_page(shown)));
-    for (int i = 0; i < 10; i++) machine->key("down");
-    for (int i = 0; i < 12; i++) machine->key("right");
+    for (int i = 0; i < 10; i++) machine->press(K_DOWN);
+    for (int i = 0; i < 12; i++) machine->press(K_RIGHT);
     machine->type("xS");
-    machine->key("ret");
-    machine->key("end");
+    machine->press(K_ENTER);
+    machine->press(K_END);
     position_is(length - 1);
     machine->type("xE");
-    machine->key("ret");
-    machine->key("w");
+    machine->press(K_ENTER);
+    machine->press('w');
     ASSERT_TRUE(machine->wait_gone("Saving file"));
     quit_and_shut_down();
 
@@ -218,22 +218,22 @@ TEST_P(XmsDos, EveryEndGivesTheBlockBack) {
     ASSERT_TRUE(std::regex_search(first, m, std::regex("FAR FREE ([0-9]+) TAKEN"))) << first;
     const int32_t capacity = std::stoi(m[1]);
     EXPECT_GT(capacity, floppy_bytes);
-    machine->key("spc");
+    machine->press(' ');
 
     for (int i = 0; i < runs; i++) {
         SCOPED_TRACE("run " + std::to_string(i + 1));
         ASSERT_TRUE(machine->wait_for("T R E L V O X"));
-        machine->key("spc");
+        machine->press(' ');
         ASSERT_TRUE(machine->wait_gone("T R E L V O X"));
         range(capacity + 1);
         ASSERT_TRUE(machine->wait_for("Not enough memory for that size"));
-        machine->key("spc");
+        machine->press(' ');
         ASSERT_TRUE(machine->wait_gone("Not enough memory for that size"));
         range(capacity);
         ASSERT_TRUE(machine->wait_gone("Enter disk space"));
-        machine->key("h");
+        machine->press('h');
         ASSERT_TRUE(machine->wait_for("Total length   : " + std::to_string(capacity) + " "));
-        machine->key("esc");
+        machine->press(K_ESC);
         ASSERT_TRUE(machine->wait_gone("Help screen"));
         quit_program();
     }

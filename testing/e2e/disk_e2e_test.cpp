@@ -46,7 +46,7 @@ void load_save_quit(const std::string& image, const std::string& range, int32_t 
     std::snprintf(second, sizeof second, "SECTOR%05d", start + 1);
     EXPECT_EQ(rows[6].substr(32, 11), second);
 
-    pane.send("w", true);
+    pane.press('w');
     quit_trelvox(pane);
 }
 
@@ -85,16 +85,16 @@ TEST(DiskEndToEnd, SavePastTheFileSizeLimitWritesNothing) {
                      "LANG=C.UTF-8 TERM=xterm-256color DRIVE_A=" + image);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("SECTOR00000"));
-    pane.send("x", true);
-    pane.send("Q", true);
-    pane.send("Enter");
-    pane.send("End");
-    pane.send("x", true);
-    pane.send("Z", true);
-    pane.send("Enter");
-    pane.send("w", true);
+    pane.press('x');
+    pane.press('Q');
+    pane.press(K_ENTER);
+    pane.press(K_END);
+    pane.press('x');
+    pane.press('Z');
+    pane.press(K_ENTER);
+    pane.press('w');
     ASSERT_TRUE(pane.wait_for("Error writing disk"));
-    pane.send("k", true);
+    pane.press('k');
     ASSERT_TRUE(pane.wait_gone("Error writing disk"));
     quit_trelvox(pane);
     EXPECT_TRUE(file_bytes(image) == before) << "the image changed";

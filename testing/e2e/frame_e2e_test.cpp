@@ -30,9 +30,9 @@ TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
     // The alternate screen: nothing of the shell's lines shows.
     EXPECT_EQ(pane.capture_text().find("shell-before-trelvox"), std::string::npos);
 
-    pane.send(" ", true);
+    pane.press(' ');
     ASSERT_TRUE(pane.wait_gone("T R E L V O X"));
-    pane.send("Home");
+    pane.press(K_HOME);
     // An empty buffer: every cell is the green filler.
     ASSERT_TRUE(pane.wait_for(std::string(80, '-')));
     auto rows = pane.capture();
@@ -40,9 +40,9 @@ TEST(FrameEndToEnd, SplashPageQuitQuestionAndTheTerminalGivenBack) {
     std::string colours = pane.capture_escapes();
     EXPECT_NE(colours.find("\x1b[32m"), std::string::npos) << "the filler is green";
 
-    pane.send("q", true);
+    pane.press('q');
     ASSERT_TRUE(pane.wait_for("Are you sure you want to quit (Y/N) :"));
-    pane.send("n", true);
+    pane.press('n');
     ASSERT_TRUE(pane.wait_gone("Are you sure"));
     rows = pane.capture();
     for (int r = 0; r < 25; r++) EXPECT_EQ(rows[r], std::string(80, '-')) << r;

@@ -83,7 +83,7 @@ TEST_F(InstallTest, HelpFoundFromAnotherDirectory) {
                      "LANG=C.UTF-8 TERM=xterm-256color");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("Press any key to continue"));
-    pane.send(" ", true);
+    pane.press(' ');
     ASSERT_TRUE(pane.wait_gone("Press any key"));
     expect_help_screen_2(pane);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());

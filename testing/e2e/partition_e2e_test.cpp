@@ -45,12 +45,12 @@ std::string cell_at(const std::string& row, int col) {
 // types text there in typing mode, and returns where the cursor is then.
 int type_at(TmuxSession& pane, int from, int to, const std::string& text) {
     for (int row = from / 80; row != to / 80; row += row < to / 80 ? 1 : -1)
-        pane.send(row < to / 80 ? "Down" : "Up");
+        pane.press(row < to / 80 ? K_DOWN : K_UP);
     for (int col = from % 80; col != to % 80; col += col < to % 80 ? 1 : -1)
-        pane.send(col < to % 80 ? "Right" : "Left");
-    pane.send("x", true);
-    pane.send(text, true);
-    pane.send("Enter");
+        pane.press(col < to % 80 ? K_RIGHT : K_LEFT);
+    pane.press('x');
+    pane.type(text);
+    pane.press(K_ENTER);
     return to + static_cast<int>(text.size());
 }
 
@@ -102,8 +102,8 @@ TEST(PartitionEndToEnd, MovingPartitionOneInTheTableLeavesItsSectorsWhereTheyWer
     EXPECT_EQ(cell_at(rows[7], 40), "Q");
     // Saved twice: the drive's partition was found at the program's first
     // transfer, so the second save too goes to the old start.
-    pane.send("w", true);
-    pane.send("w", true);
+    pane.press('w');
+    pane.press('w');
     quit_trelvox(pane);
 
     // Byte for byte: the table changed, the logical sector's byte changed at
@@ -126,9 +126,9 @@ TEST(PartitionEndToEnd, FifoAsTheDriveAsksAtOnceAndAbortEndsTheLoad) {
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("Disk error 2 on drive C:"));
     ASSERT_TRUE(pane.wait_for("Retry or Abort (R/A) ?"));
-    pane.send("a", true);
+    pane.press('a');
     ASSERT_TRUE(pane.wait_for("Error reading disk"));
-    pane.send("Space");
+    pane.press(' ');
     ASSERT_TRUE(pane.wait_gone("Error reading disk"));
     quit_trelvox(pane);
 }

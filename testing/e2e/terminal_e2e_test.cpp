@@ -117,15 +117,15 @@ TEST(TerminalEndToEnd, TmuxHomeAndEndMoveAndRedraw) {
 
     // tmux sends End as Esc [ 4 ~ and Home as Esc [ 1 ~, which xterm's
     // description does not list.
-    pane.send("End");
+    pane.press(K_END);
     ASSERT_TRUE(pane.wait_for("LASTPAGE"));
     EXPECT_TRUE(wait_cursor(pane, "79,6")) << cursor(pane); // byte 2559
     EXPECT_EQ(pane.capture_text().find("FIRSTPAGE"), std::string::npos);
-    pane.send("Home");
+    pane.press(K_HOME);
     ASSERT_TRUE(pane.wait_for("FIRSTPAGE"));
     EXPECT_TRUE(wait_cursor(pane, "0,0")) << cursor(pane);
-    // With Ctrl held tmux adds xterm's modifier: Esc [ 1 ; 5 F.
-    pane.send("C-End");
+    // Ctrl+End as xterm and tmux send it, the modifier added: Esc [ 1 ; 5 F.
+    pane.send_bytes("\x1b[1;5F");
     ASSERT_TRUE(pane.wait_for("LASTPAGE"));
     EXPECT_TRUE(wait_cursor(pane, "79,6")) << cursor(pane);
     quit_trelvox(pane);
@@ -140,12 +140,12 @@ TEST(TerminalEndToEnd, UnknownSequenceTypesNothing) {
 
     // In typing mode every key is a byte: the sequence of no key must not
     // put a single one into the buffer.
-    pane.send("x", true);
-    pane.send("\x1b[99~", true);
-    pane.send("AB", true);
-    pane.send("Enter");
+    pane.press('x');
+    pane.send_bytes("\x1b[99~");
+    pane.type("AB");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_for("ABRSTPAGE"));
-    pane.send("w", true);
+    pane.press('w');
     quit_trelvox(pane);
 
     std::string want = s.bytes;
@@ -162,9 +162,9 @@ TEST(TerminalEndToEnd, EscThenQTypedAtOnceReachesTheQuitQuestion) {
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("Press any key"));
     // One write: Esc closes the splash, q asks whether to quit.
-    pane.send("\x1bq", true);
+    pane.send_bytes("\x1bq");
     ASSERT_TRUE(pane.wait_for("Are you sure you want to quit"));
-    pane.send("y", true);
+    pane.press('y');
     ASSERT_TRUE(pane.wait_exit());
     EXPECT_EQ(pane.exit_status(), 0);
 }
@@ -223,19 +223,19 @@ TEST_P(TerminalSignalDuringSave, ImageWhollyNewThenEndedBySignal) {
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("OOOOOOOOOOOOOOOO", 30000));
     // The whole file read over the buffer, then saved.
-    pane.send("r", true);
+    pane.press('r');
     ASSERT_TRUE(pane.wait_for("F2 : Change directory"));
-    pane.send("Enter");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_for("Enter length of file to load"));
-    pane.send("64000000", true);
-    pane.send("Enter");
+    pane.type("64000000");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_gone("Read bit", 30000));
     ASSERT_TRUE(pane.wait_for("NNNNNNNNNNNNNNNN"));
     const pid_t pid = program_pid(pane);
     ASSERT_GT(pid, 0);
     const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    pane.send("w", true);
+    pane.press('w');
     // The save goes from the range's start: its first byte new is the save
     // under way; the signal comes 5 ms later.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -295,21 +295,21 @@ TEST(TerminalEndToEnd, ExportPastTheFileSizeLimitIsAnError) {
     TmuxSession pane("sh -c \"ulimit -f 4; cd " + s.dir.string() + " && exec " + binary + " A 0 2560\"", s.env());
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for("FIRSTPAGE"));
-    pane.send("a", true);
+    pane.press('a');
     ASSERT_TRUE(pane.wait_for("F2 : Change directory"));
-    pane.send("Enter");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_for("Enter number of bytes to write"));
-    pane.send("2500", true);
-    pane.send("Enter");
+    pane.type("2500");
+    pane.press(K_ENTER);
     ASSERT_TRUE(pane.wait_for("File too large"));
-    pane.send("k", true);
+    pane.press('k');
     ASSERT_TRUE(pane.wait_gone("File too large"));
     ASSERT_TRUE(pane.wait_gone("Write bit"));
     // The bytes up to the limit were written, none past it.
     auto written = fs::file_size(s.dir / "BIN_FILE");
     EXPECT_TRUE(written > 0 && written < 2500 && written % 512 == 0) << written;
     // The program goes on.
-    pane.send("End");
+    pane.press(K_END);
     ASSERT_TRUE(pane.wait_for("LASTPAGE"));
     quit_trelvox(pane);
 }
@@ -445,7 +445,7 @@ TEST(TerminalEndToEnd, WithoutColoursTheMarkedCellsDifferFromData) {
         EXPECT_EQ(cells[p.marked].second.find('r'), std::string::npos) << "not a window's reverse";
     }
     // The status screen's window: its text in reverse video.
-    pane.send("h", true);
+    pane.press('h');
     ASSERT_TRUE(pane.wait_for("Press H for more help"));
     std::istringstream screen(pane.capture_escapes());
     std::string text_row;
@@ -455,7 +455,7 @@ TEST(TerminalEndToEnd, WithoutColoursTheMarkedCellsDifferFromData) {
     for (const auto& c : row_cells(text_row))
         if (c.second.find('r') != std::string::npos) reversed += c.first;
     EXPECT_NE(reversed.find("Press H for more help"), std::string::npos) << text_row;
-    pane.send("Escape");
+    pane.press(K_ESC);
     quit_trelvox(pane);
 }
 
