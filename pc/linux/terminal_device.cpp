@@ -5,7 +5,8 @@
 // terminal already shows keeps the traffic to the cells that changed. Disk
 // data is shown as glyphs only, so no byte of it can reach the terminal as a
 // control code. The terminal is given back on every way out: destruction,
-// exit, and (through pc/terminal_signals) the signals that end a process.
+// exit, and (through pc/linux/terminal_signals) the signals that end a
+// process.
 #include "pc/linux/terminal_device.h"
 
 #include "pc/linux/cp437.h"
