@@ -372,6 +372,53 @@ void save_ends(const char* message, bool redraw, bool held = false) {
     if (redraw) draw_page();
 }
 
+// A save to the loaded range, under the disk's lock: why it is refused when
+// the disk no longer holds what was loaded, or cannot be read to tell, or
+// nullptr.
+const char* loaded_range_refused(uint8_t* transfer) {
+    // The volume in the drive is still the one loaded: its boot sector
+    // comes with the range's first sector, else it is read on its own.
+    const bool check_volume = loaded_volume.known && ed.data_len > 0;
+    const bool boot_in_range = starts_at_boot_sector(ed.start_sector);
+    VolumeIdentity in_drive;
+    if (check_volume && !boot_in_range) {
+        if (sector_read(ed.disk_drive, 1, 0, transfer) != 0) return "Error reading disk";
+        in_drive = volume_identity(transfer);
+    }
+    const Reading check = read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer,
+                                      check_volume && boot_in_range ? &in_drive : nullptr);
+    if (check == Reading::failed) return "Error reading disk";
+    if (check == Reading::changed || (check_volume && in_drive != loaded_volume))
+        return "The disk changed since it was loaded";
+    return nullptr;
+}
+
+// A save of another range that reaches into the loaded one: the chunks
+// [first, last) it reaches are checked now, so that what they hold
+// afterwards can be read back as the program's own bytes. One another
+// program changed stays unknown. A chunk that cannot be read now may hold
+// such a change too.
+void check_chunks_reached(uint8_t* transfer, int32_t& first, int32_t& last) {
+    chunks_reached(first, last);
+    if (first < last && read_chunks(first, last, ChunkUse::compare, transfer) == Reading::failed)
+        forget_chunks(first, last);
+}
+
+// What the disk now holds where the save wrote without knowing it whole,
+// read back under the lock, which is still held: the chunk of the loaded
+// range that a failed write stopped in, and the known chunks [first, last)
+// that another range reached into. A chunk that cannot be read back stays
+// unknown.
+void read_back(uint8_t* transfer, bool loaded_range, int32_t written, int32_t first,
+               int32_t last) {
+    if (loaded_range && written < ed.data_len) {
+        const int32_t chunk = written / check_chunk;
+        read_chunks(chunk, chunk + 1, ChunkUse::store, transfer);
+    }
+    for (int32_t chunk = first; chunk < last; chunk++)
+        if (chunk_known(chunk)) read_chunks(chunk, chunk + 1, ChunkUse::store, transfer);
+}
+
 } // namespace
 
 void load_sectors() {
@@ -428,46 +475,19 @@ void save_sectors() {
     disk_lock(ed.disk_drive);
     const bool loaded_range = saving_loaded_range();
     if (loaded_range) {
-        // The volume in the drive is still the one loaded: its boot sector
-        // comes with the range's first sector, else it is read on its own.
-        const bool check_volume = loaded_volume.known && ed.data_len > 0;
-        const bool boot_in_range = starts_at_boot_sector(ed.start_sector);
-        VolumeIdentity in_drive;
-        if (check_volume && !boot_in_range) {
-            if (sector_read(ed.disk_drive, 1, 0, transfer) != 0)
-                return save_ends("Error reading disk", copied);
-            in_drive = volume_identity(transfer);
-        }
-        const Reading check = read_chunks(0, chunks_of(ed.data_len), ChunkUse::compare, transfer,
-                                          check_volume && boot_in_range ? &in_drive : nullptr);
-        if (check == Reading::failed) return save_ends("Error reading disk", copied);
-        if (check == Reading::changed || (check_volume && in_drive != loaded_volume))
-            return save_ends("The disk changed since it was loaded", copied);
+        const char* refused = loaded_range_refused(transfer);
+        if (refused != nullptr) return save_ends(refused, copied);
     }
     if (!disk_writes_fit(ed.disk_drive, ed.start_sector, sectors_holding(ed.data_len)))
         return save_ends("Error writing disk", copied);
     int32_t first = 0, last = 0;
-    if (!loaded_range) chunks_reached(first, last);
-    // Another range that reaches into the loaded one: the chunks it reaches
-    // are checked now, so that what they hold afterwards can be read back
-    // as the program's own bytes. One another program changed stays unknown.
-    // A chunk that cannot be read now may hold such a change too.
-    if (first < last && read_chunks(first, last, ChunkUse::compare, transfer) == Reading::failed)
-        forget_chunks(first, last);
+    if (!loaded_range) check_chunks_reached(transfer, first, last);
     // A signal to end the program waits until the writes and their sync are
     // done; the checks above have written nothing.
     signals_hold();
     ChunkRun run = chunk_run(ChunkUse::store, 0, ed.data_len);
     const int32_t written = write_range(transfer, loaded_range ? &run : nullptr);
-    // What the disk now holds where the save wrote without knowing it whole:
-    // read back under the lock, which is still held. A chunk that cannot be
-    // read back stays unknown.
-    if (loaded_range && written < ed.data_len) {
-        const int32_t chunk = written / check_chunk;
-        read_chunks(chunk, chunk + 1, ChunkUse::store, transfer);
-    }
-    for (int32_t chunk = first; chunk < last; chunk++)
-        if (chunk_known(chunk)) read_chunks(chunk, chunk + 1, ChunkUse::store, transfer);
+    read_back(transfer, loaded_range, written, first, last);
     if (written < ed.data_len) return save_ends("Error writing disk", copied, true);
     // The disk holds the buffer now: the next save checks against that.
     if (loaded_range) copy_hashes(transfer, ed.loaded_first_hash, ed.loaded_second_hash);

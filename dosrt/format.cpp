@@ -97,6 +97,94 @@ unsigned long long unsigned_arg(const Conversion& s, va_list& args) {
     }
 }
 
+// Reads into s the flags, width, precision and length of the conversion
+// whose % p points at, taking a width or precision of * from args; returns
+// where its conversion letter is.
+const char* parse_conversion(const char* p, va_list& args, Conversion& s) {
+    for (;; p++) {
+        switch (p[1]) {
+        case '-': s.left = true; continue;
+        case '0': s.zero = true; continue;
+        case '+': s.plus = true; continue;
+        case ' ': s.space = true; continue;
+        case '#': s.alt = true; continue;
+        }
+        break;
+    }
+    p++;
+    if (*p == '*') {
+        s.width = va_arg(args, int);
+        if (s.width < 0) {
+            s.left = true;
+            s.width = -s.width;
+        }
+        p++;
+    } else {
+        while (*p >= '0' && *p <= '9') s.width = s.width * 10 + (*p++ - '0');
+    }
+    if (*p == '.') {
+        p++;
+        s.precision = 0;
+        if (*p == '*') {
+            s.precision = va_arg(args, int);
+            p++;
+        } else {
+            while (*p >= '0' && *p <= '9') s.precision = s.precision * 10 + (*p++ - '0');
+        }
+    }
+    if (*p == 'h') {
+        s.length = p[1] == 'h' ? 'H' : 'h';
+        p += s.length == 'H' ? 2 : 1;
+    } else if (*p == 'l') {
+        s.length = p[1] == 'l' ? 'L' : 'l';
+        p += s.length == 'L' ? 2 : 1;
+    } else if (*p == 'z') {
+        s.length = 'z';
+        p++;
+    }
+    return p;
+}
+
+// Writes the value that conversion letter c takes from args, shaped by s.
+void put_conversion(Out& out, const Conversion& s, char c, va_list& args) {
+    switch (c) {
+    case 'd':
+    case 'i': {
+        long long v = signed_arg(s, args);
+        unsigned long long m = v < 0 ? 0ull - static_cast<unsigned long long>(v)
+                                     : static_cast<unsigned long long>(v);
+        put_number(out, s, m, v < 0, 10, false, true);
+        break;
+    }
+    case 'u': put_number(out, s, unsigned_arg(s, args), false, 10, false, false); break;
+    case 'x': put_number(out, s, unsigned_arg(s, args), false, 16, false, false); break;
+    case 'X': put_number(out, s, unsigned_arg(s, args), false, 16, true, false); break;
+    case 'o': put_number(out, s, unsigned_arg(s, args), false, 8, false, false); break;
+    case 'c': {
+        char text[2] = {static_cast<char>(va_arg(args, int)), '\0'};
+        Conversion one = s;
+        one.precision = 1;
+        // A character 0 still takes its place.
+        if (text[0] == '\0') {
+            int pad = s.width > 1 ? s.width - 1 : 0;
+            if (!s.left) out.repeat(' ', pad);
+            out.put('\0');
+            if (s.left) out.repeat(' ', pad);
+        } else {
+            put_text(out, one, text);
+        }
+        break;
+    }
+    case 's': put_text(out, s, va_arg(args, const char*)); break;
+    case '%': out.put('%'); break;
+    default:
+        // An unknown conversion is shown as written.
+        out.put('%');
+        out.put(c);
+        break;
+    }
+}
+
 } // namespace
 
 int format_text(char* buf, size_t size, const char* format, va_list ap) {
@@ -109,83 +197,9 @@ int format_text(char* buf, size_t size, const char* format, va_list ap) {
             continue;
         }
         Conversion s;
-        for (;; p++) {
-            char f = p[1];
-            if (f == '-') s.left = true;
-            else if (f == '0') s.zero = true;
-            else if (f == '+') s.plus = true;
-            else if (f == ' ') s.space = true;
-            else if (f == '#') s.alt = true;
-            else break;
-        }
-        p++;
-        if (*p == '*') {
-            s.width = va_arg(args, int);
-            if (s.width < 0) {
-                s.left = true;
-                s.width = -s.width;
-            }
-            p++;
-        } else {
-            while (*p >= '0' && *p <= '9') s.width = s.width * 10 + (*p++ - '0');
-        }
-        if (*p == '.') {
-            p++;
-            s.precision = 0;
-            if (*p == '*') {
-                s.precision = va_arg(args, int);
-                p++;
-            } else {
-                while (*p >= '0' && *p <= '9') s.precision = s.precision * 10 + (*p++ - '0');
-            }
-        }
-        if (*p == 'h') {
-            s.length = p[1] == 'h' ? 'H' : 'h';
-            p += s.length == 'H' ? 2 : 1;
-        } else if (*p == 'l') {
-            s.length = p[1] == 'l' ? 'L' : 'l';
-            p += s.length == 'L' ? 2 : 1;
-        } else if (*p == 'z') {
-            s.length = 'z';
-            p++;
-        }
-        switch (*p) {
-        case 'd':
-        case 'i': {
-            long long v = signed_arg(s, args);
-            unsigned long long m = v < 0 ? 0ull - static_cast<unsigned long long>(v)
-                                         : static_cast<unsigned long long>(v);
-            put_number(out, s, m, v < 0, 10, false, true);
-            break;
-        }
-        case 'u': put_number(out, s, unsigned_arg(s, args), false, 10, false, false); break;
-        case 'x': put_number(out, s, unsigned_arg(s, args), false, 16, false, false); break;
-        case 'X': put_number(out, s, unsigned_arg(s, args), false, 16, true, false); break;
-        case 'o': put_number(out, s, unsigned_arg(s, args), false, 8, false, false); break;
-        case 'c': {
-            char text[2] = {static_cast<char>(va_arg(args, int)), '\0'};
-            Conversion one = s;
-            one.precision = 1;
-            // A character 0 still takes its place.
-            if (text[0] == '\0') {
-                int pad = s.width > 1 ? s.width - 1 : 0;
-                if (!s.left) out.repeat(' ', pad);
-                out.put('\0');
-                if (s.left) out.repeat(' ', pad);
-            } else {
-                put_text(out, one, text);
-            }
-            break;
-        }
-        case 's': put_text(out, s, va_arg(args, const char*)); break;
-        case '%': out.put('%'); break;
-        case '\0': p--; break; // a lone % at the end prints nothing
-        default:
-            // An unknown conversion is shown as written.
-            out.put('%');
-            out.put(*p);
-            break;
-        }
+        p = parse_conversion(p, args, s);
+        if (*p == '\0') break; // a lone % at the end prints nothing
+        put_conversion(out, s, *p, args);
     }
     va_end(args);
     if (size > 0) buf[out.len < size ? out.len : size - 1] = '\0';

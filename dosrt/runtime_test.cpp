@@ -59,10 +59,26 @@ TEST(DosFormat, MatchesTheHostPrintf) {
     SAME(64, "[%05i][%-5i][%+i][% i][%+05i]", -42, 42, 42, 42, 42);
     SAME(64, "[%.3i][%.0i][%5.0i][%x][%X][%#x][%o][%#o]", 7, 0, 0, 0xBEEFu, 0xBEEFu, 255u, 8u, 8u);
     SAME(64, "[%*i][%-*i][%.*s]", 6, 12, 6, 12, 2, "xyz");
+    SAME(64, "[%*i][%.*i][%-*x]", -6, 12, -1, 5, -4, 0xAu);
     SAME(64, "[%hhi][%hi][%lu][%llx][%zu]", 300, 70000, 4294967295ul, 0x123456789abcull, size_t{9});
     SAME(64, "[%c][%3c][%-3c]", 'a', 'b', 'c');
     SAME(64, "100%% done %%");
     SAME(64, "%s", "");
+}
+
+// What the host's printf leaves open: a lone % at the end prints nothing, and
+// a conversion it does not know is shown as its % and letter.
+TEST(DosFormat, ShowsAnUnknownConversionAsWritten) {
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {{"ab%", "ab"}, {"ab%-05.2l", "ab"}, {"%q|", "%q|"}, {"[%-5q]", "[%q]"},
+                 {"[%#5.2llq]", "[%q]"}, {"%%%", "%"}};
+    for (const auto& c : cases) {
+        const std::string text(c.text);
+        EXPECT_EQ(ours(text.size() + 1, c.format), std::to_string(text.size()) + ":" + text + '\0')
+            << c.format;
+    }
 }
 
 TEST(DosFormat, KeepsToTheBufferSize) {

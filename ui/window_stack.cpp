@@ -48,6 +48,68 @@ void gather_narrow_screen(uint8_t mode) {
     con_set_mode(static_cast<uint8_t>(mode - 2));
     far_copy(screen_cells, ws.narrow_copy, 2000);
 }
+
+// A new heap block holding the cells of o, column by column, for the close
+// to put back. Without the memory for it the program cannot go on.
+uint8_t* save_under(const Outer& o) {
+    size_t size = static_cast<size_t>((o.right - o.left + 1) * (o.bottom - o.top + 1) * 2);
+    auto* block = static_cast<uint8_t*>(std::malloc(size));
+    if (block == nullptr) {
+        std::fputs("Out of memory", stderr);
+        std::exit(1);
+    }
+    uint8_t* p = block;
+    for (int c = o.left; c <= o.right; c++) {
+        for (int r = o.top; r <= o.bottom; r++) {
+            *p++ = cell(c, r)[0];
+            *p++ = cell(c, r)[1];
+        }
+    }
+    return block;
+}
+
+// The cells of o blank, in attribute.
+void blank(const Outer& o, uint8_t attribute) {
+    for (int c = o.left; c <= o.right; c++) {
+        for (int r = o.top; r <= o.bottom; r++) {
+            cell(c, r)[0] = ' ';
+            cell(c, r)[1] = attribute;
+        }
+    }
+}
+
+// The double line round the interior of width by height cells at x, y, on
+// the sides where w has a border.
+void draw_border(int x, int y, int width, int height, const Window& w) {
+    if (w.border_top)
+        for (int c = x; c < x + width; c++) cell(c, y - 1)[0] = 205;
+    if (w.border_bottom)
+        for (int c = x; c < x + width; c++) cell(c, y + height)[0] = 205;
+    if (w.border_left)
+        for (int r = y; r < y + height; r++) cell(x - 1, r)[0] = 186;
+    if (w.border_right)
+        for (int r = y; r < y + height; r++) cell(x + width, r)[0] = 186;
+    if (w.border_top && w.border_left) cell(x - 1, y - 1)[0] = 201;
+    if (w.border_top && w.border_right) cell(x + width, y - 1)[0] = 187;
+    if (w.border_bottom && w.border_left) cell(x - 1, y + height)[0] = 200;
+    if (w.border_bottom && w.border_right) cell(x + width, y + height)[0] = 188;
+}
+
+// Keeps title (nullptr: none) as w's and writes it centred on w's top
+// border, or on its first row where it has none, the cursor two lines below
+// it; w is the top window, the one the window text writes into.
+void show_title(Window& w, const char* title) {
+    if (title == nullptr) {
+        w.title[0] = '\0';
+        return;
+    }
+    std::strncpy(w.title, title, sizeof w.title - 1);
+    w.title[sizeof w.title - 1] = '\0';
+    int len = static_cast<int>(std::strlen(w.title));
+    int col = len > w.width ? 0 : (w.width - len) / 2;
+    win_gotoxy(static_cast<int16_t>(col), static_cast<int16_t>(1 - 2 * w.border_top));
+    win_printf("%s\n\n", w.title);
+}
 } // namespace
 
 void win_open(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t attribute,
@@ -76,58 +138,17 @@ void win_open(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t attri
     w.width = width;
     w.height = height;
 
-    Outer o = outer_of(w);
-    size_t size = static_cast<size_t>((o.right - o.left + 1) * (o.bottom - o.top + 1) * 2);
-    auto* block = static_cast<uint8_t*>(std::malloc(size));
-    if (block == nullptr) {
-        std::fputs("Out of memory", stderr);
-        std::exit(1);
-    }
-    ws.win_save[ws.win_top] = block;
-    uint8_t* p = block;
-    for (int c = o.left; c <= o.right; c++) {
-        for (int r = o.top; r <= o.bottom; r++) {
-            *p++ = cell(c, r)[0];
-            *p++ = cell(c, r)[1];
-        }
-    }
-    for (int c = o.left; c <= o.right; c++) {
-        for (int r = o.top; r <= o.bottom; r++) {
-            cell(c, r)[0] = ' ';
-            cell(c, r)[1] = attribute;
-        }
-    }
-    if (w.border_top)
-        for (int c = x; c < x + width; c++) cell(c, y - 1)[0] = 205;
-    if (w.border_bottom)
-        for (int c = x; c < x + width; c++) cell(c, y + height)[0] = 205;
-    if (w.border_left)
-        for (int r = y; r < y + height; r++) cell(x - 1, r)[0] = 186;
-    if (w.border_right)
-        for (int r = y; r < y + height; r++) cell(x + width, r)[0] = 186;
-    if (w.border_top && w.border_left) cell(x - 1, y - 1)[0] = 201;
-    if (w.border_top && w.border_right) cell(x + width, y - 1)[0] = 187;
-    if (w.border_bottom && w.border_left) cell(x - 1, y + height)[0] = 200;
-    if (w.border_bottom && w.border_right) cell(x + width, y + height)[0] = 188;
+    const Outer o = outer_of(w);
+    ws.win_save[ws.win_top] = save_under(o);
+    blank(o, attribute);
+    draw_border(x, y, width, height, w);
 
     w.attr = attribute;
     con_set_attr(attribute);
     w.cur_col = 0;
     w.cur_row = 0;
-    if (title == nullptr) {
-        w.title[0] = '\0';
-    } else {
-        std::strncpy(w.title, title, sizeof w.title - 1);
-        w.title[sizeof w.title - 1] = '\0';
-    }
     place_cursor(w);
-
-    if (title != nullptr) {
-        int len = static_cast<int>(std::strlen(w.title));
-        int col = len > width ? 0 : (width - len) / 2;
-        win_gotoxy(static_cast<int16_t>(col), static_cast<int16_t>(1 - 2 * w.border_top));
-        win_printf("%s\n\n", w.title);
-    }
+    show_title(w, title);
 }
 
 void win_close() {

@@ -156,40 +156,31 @@ bool parse_mode(const char* mode, int& flags, bool& text) {
     return true;
 }
 
-} // namespace
-
-DosFile* dos_fopen(const char* name, const char* mode) {
-    int flags = 0;
-    bool text = false;
-    if (!parse_mode(mode, flags, text)) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    DosName host;
-    int err = dos_resolve_name(name, host);
-    if (err == 0) err = fault_check(FaultOp::open);
-    if (err != 0) {
-        errno = err;
-        return nullptr;
-    }
-    // A device that is refused is not opened at all: opening some of them does
-    // something by itself (a tape rewinds, a serial line raises its DTR). The
-    // look at what was opened below still decides, for a file that changed
-    // in between.
+// The error that refuses the file named by path before it is opened, or 0:
+// a device that is refused is not opened at all, since opening some of them
+// does something by itself (a tape rewinds, a serial line raises its DTR).
+// The look at what was opened still decides, for a file that changed in
+// between.
+int refused_by_name(const char* path) {
     struct stat named;
     struct statfs named_fs;
-    if (stat(host.path.c_str(), &named) == 0 &&
-        (!usable(named) || (statfs(host.path.c_str(), &named_fs) == 0 && kernel_file_system(named_fs)))) {
-        errno = S_ISDIR(named.st_mode) ? EISDIR : ENXIO;
-        return nullptr;
-    }
+    if (stat(path, &named) == 0 &&
+        (!usable(named) || (statfs(path, &named_fs) == 0 && kernel_file_system(named_fs))))
+        return S_ISDIR(named.st_mode) ? EISDIR : ENXIO;
+    return 0;
+}
+
+// Opens path with flags when what it opens is a file the tools use; -1 with
+// errno set otherwise.
+int open_usable(const char* path, int flags) {
     // Without O_NONBLOCK the open of a FIFO waits for its other end. A FIFO
     // opened for writing with nobody reading fails with ENXIO; every other
     // kind of file that is refused fails with it too, so the message is the
     // same whichever end is open.
     // A terminal opened here never becomes the program's controlling one.
-    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) return nullptr;
+    int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
+    int err = 0;
     struct stat st;
     struct statfs st_fs;
     if (fstat(fd, &st) != 0 || fstatfs(fd, &st_fs) != 0) err = errno;
@@ -200,13 +191,19 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     if (err != 0) {
         ::close(fd);
         errno = err;
-        return nullptr;
+        return -1;
     }
+    return fd;
+}
+
+// The stream over the open file fd of drive, which takes it over; nullptr,
+// with fd closed and errno set, when it cannot be made.
+DosFile* stream_of(int fd, int drive, bool text, bool writing) {
     auto* f = new DosFile;
     f->fd = fd;
-    f->drive = host.drive;
+    f->drive = drive;
     f->text = text;
-    f->writing = (flags & O_ACCMODE) != O_RDONLY;
+    f->writing = writing;
     cookie_io_functions_t io{};
     if (f->writing) io.write = stream_write;
     else io.read = stream_read;
@@ -221,6 +218,28 @@ DosFile* dos_fopen(const char* name, const char* mode) {
     }
     setvbuf(f->stream, f->buffer, _IOFBF, stream_buffer);
     return f;
+}
+
+} // namespace
+
+DosFile* dos_fopen(const char* name, const char* mode) {
+    int flags = 0;
+    bool text = false;
+    if (!parse_mode(mode, flags, text)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    DosName host;
+    int err = dos_resolve_name(name, host);
+    if (err == 0) err = fault_check(FaultOp::open);
+    if (err == 0) err = refused_by_name(host.path.c_str());
+    if (err != 0) {
+        errno = err;
+        return nullptr;
+    }
+    const int fd = open_usable(host.path.c_str(), flags);
+    if (fd < 0) return nullptr;
+    return stream_of(fd, host.drive, text, (flags & O_ACCMODE) != O_RDONLY);
 }
 
 int dos_fgetc(DosFile* f) {

@@ -5,7 +5,8 @@
 // terminal already shows keeps the traffic to the cells that changed. Disk
 // data is shown as glyphs only, so no byte of it can reach the terminal as a
 // control code. The terminal is given back on every way out: destruction,
-// exit, and (through pc/terminal_signals) the signals that end a process.
+// exit, and (through pc/linux/terminal_signals) the signals that end a
+// process.
 #include "pc/linux/terminal_device.h"
 
 #include "pc/linux/cp437.h"
@@ -80,6 +81,33 @@ bool room_for_curses() {
     return true;
 }
 
+// The key sequences that the terminal's description gives, added to the
+// decoder's common forms; one that does not start with Esc is left out.
+void add_described_keys(TerminalKeyDecoder& keys) {
+    for (size_t i = 0; i < key_capability_count; i++) {
+        const char* seq = tigetstr(key_capabilities[i].name);
+        if (seq == nullptr || seq == reinterpret_cast<char*>(-1) || seq[0] != '\033') continue;
+        keys.add_sequence(seq + 1, key_capabilities[i].key);
+    }
+}
+
+// One colour pair for every foreground on every background of the PC's
+// colours, as many as the terminal has pairs for (colours: 16, 8, or 0 when
+// too few), from the pair of black on black (pair_base) on.
+void set_up_colour_pairs(int& colours, int& pair_base) {
+    if (COLORS >= 16 && COLOR_PAIRS >= 256) colours = 16;
+    else if (COLORS >= 8 && COLOR_PAIRS >= 64) colours = 8;
+    int combos = colours * colours;
+    // Pair 0 is the terminal's own default; use it only when short of pairs,
+    // for black on black, which then is drawn as a blank.
+    pair_base = COLOR_PAIRS > combos ? 1 : 0;
+    for (int bg = 0; bg < colours; bg++)
+        for (int fg = 0; fg < colours; fg++) {
+            int pair = pair_base + bg * colours + fg;
+            if (pair != 0) init_pair(static_cast<short>(pair), terminal_colour(fg), terminal_colour(bg));
+        }
+}
+
 } // namespace
 
 bool TerminalDevice::terminal_available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -125,28 +153,12 @@ TerminalDevice::TerminalDevice(FILE* in, FILE* out)
     keypad(stdscr, FALSE);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    for (size_t i = 0; i < key_capability_count; i++) {
-        const char* seq = tigetstr(key_capabilities[i].name);
-        if (seq == nullptr || seq == reinterpret_cast<char*>(-1) || seq[0] != '\033') continue;
-        keys_.add_sequence(seq + 1, key_capabilities[i].key);
-    }
+    add_described_keys(keys_);
 
     // The mark of a colour on a terminal without colours: underline where it
     // has one, else bold.
     colour_mark_ = (termattrs() & A_UNDERLINE) != 0 ? A_UNDERLINE : A_BOLD;
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= 256) colours_ = 16;
-        else if (COLORS >= 8 && COLOR_PAIRS >= 64) colours_ = 8;
-        int combos = colours_ * colours_;
-        // Pair 0 is the terminal's own default; use it only when short of pairs,
-        // for black on black, which then is drawn as a blank.
-        pair_base_ = COLOR_PAIRS > combos ? 1 : 0;
-        for (int bg = 0; bg < colours_; bg++)
-            for (int fg = 0; fg < colours_; fg++) {
-                int pair = pair_base_ + bg * colours_ + fg;
-                if (pair != 0) init_pair(static_cast<short>(pair), terminal_colour(fg), terminal_colour(bg));
-            }
-    }
+    if (has_colors() && start_color() == OK) set_up_colour_pairs(colours_, pair_base_);
 
     add_exit_string("sgr0");
     add_exit_string("cnorm");

@@ -214,6 +214,37 @@ TEST_F(TerminalDeviceTest, FortyColumnCellsAreTwoWide) {
     std::string t = capture.take(); EXPECT_NE(without_sequences(t, &stray).find("A B \u263A"), std::string::npos) << testing::PrintToString(t);
 }
 
+// A cell's colours reach the terminal as its own: all sixteen on both sides
+// where it has sixteen colours; where it has eight, bold for a bright
+// foreground.
+TEST_F(TerminalDeviceTest, CellColoursAsTheTerminalKnowsThem) {
+    const struct {
+        const char* term;
+        uint8_t attr;
+        const char* foreground;
+        const char* background;
+        bool bold;
+    } cases[] = {{"xterm-256color", 0x1E, "\x1b[93m", "\x1b[44m", false},
+                 {"xterm-256color", 0x74, "\x1b[31m", "\x1b[47m", false},
+                 {"xterm-256color", 0xC9, "\x1b[94m", "\x1b[101m", false},
+                 {"xterm", 0x1E, "\x1b[33m", "\x1b[44m", true},
+                 {"xterm", 0x62, "\x1b[32m", "\x1b[43m", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " attribute " + std::to_string(c.attr));
+        Pty pty(25, 80, "C.UTF-8", c.term);
+        Capture capture(pty.master);
+        TerminalDevice dev(pty.in, pty.out);
+        std::vector<uint8_t> cells = blank_screen(80);
+        put_text(cells, 80, 3, 10, "Q", c.attr);
+        dev.show(cells.data(), 80, 0, 0);
+        const std::string sent = capture.take();
+        const std::string shown = testing::PrintToString(sent);
+        EXPECT_NE(sent.find(c.foreground), std::string::npos) << shown;
+        EXPECT_NE(sent.find(c.background), std::string::npos) << shown;
+        EXPECT_EQ(sent.find("\x1b[0;1m") != std::string::npos, c.bold) << shown;
+    }
+}
+
 TEST_F(TerminalDeviceTest, KeysAsThePcKeyboardGivesThem) {
     Pty pty(25, 80, "C.UTF-8");
     Capture capture(pty.master);
