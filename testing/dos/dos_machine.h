@@ -73,9 +73,8 @@ class DosMachine : public ScreenDriver {
     // 26 other than Backspace, Tab and Enter is Ctrl with its letter: 3 is
     // Ctrl+C), each back once the BIOS has put it in its keyboard buffer, or
     // after a short bound for a key that puts nothing there; the screen read
-    // from video memory. The BIOS
-    // probes a floppy drive without a disk for many seconds at boot when the
-    // host is busy, hence the long patience.
+    // from video memory. The BIOS probes a floppy drive without a disk for
+    // many seconds at boot when the host is busy, hence the long patience.
     void press(int key) override;
     void type(const std::string& text) override;
     std::vector<std::string> rows() override { return glyph_rows(screen_cells().data()); }
