@@ -176,86 +176,32 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     quit_and_shut_down();
 }
 
-// Sectors 40 and 41 of a floppy in B:: TRELVOX B 40 1000 loads them, and
-// bytes typed over the first and the last, partial sector are saved.
-class TrelvoxFloppyPageDos : public TrelvoxDos {
-  protected:
-    std::string floppy;
-    std::vector<uint8_t> sectors, original;
-
-    void SetUp() override {
-        TrelvoxDos::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        floppy = dir + "/b.img";
-        ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
-        // Every byte value, 0 and 255 among them, and none of the letters
-        // typed later where they go.
-        sectors.resize(1024);
-        for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
-        sectors[5] = 0;
-        sectors[6] = 255;
-        std::vector<uint8_t> img = file_bytes(floppy);
-        std::memcpy(img.data() + 40 * 512, sectors.data(), sectors.size());
-        write_host_file(floppy, std::string(img.begin(), img.end()));
-        original = file_bytes(floppy);
-    }
-
-    // The batch lines `before`, then the load of B: and the program.
-    void start_on_floppy(std::vector<std::string> before) {
-        before.insert(before.begin(), "@ECHO OFF");
-        for (const char* line : {"TRELVOX B 40 1000", "ECHO DONE-MARK"}) before.push_back(line);
-        start(before, floppy);
-    }
-
-    // The page's cells and colours, "AB" typed over bytes 0 and 1 and "CD"
-    // over bytes 562 and 563 in the last, partial sector, then w and q y:
-    // on the host exactly those bytes of the floppy changed.
-    void page_typed_and_saved() {
-        ASSERT_TRUE(machine->shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
-        const std::vector<uint8_t> page = machine->screen_cells();
-        EXPECT_EQ(attr(page, 0, 0), 0x07);
-        EXPECT_EQ(ch(page, 5, 0), 254);
-        EXPECT_EQ(attr(page, 5, 0), 0x01);
-        EXPECT_EQ(ch(page, 6, 0), 7);
-        EXPECT_EQ(attr(page, 6, 0), 0x04);
-        EXPECT_EQ(ch(page, 1000 % 80, 1000 / 80), 45);
-        EXPECT_EQ(attr(page, 1000 % 80, 1000 / 80), 0x02);
-
-        machine->type("xAB");
-        machine->key("ret");
-        for (int i = 0; i < 7; i++) machine->key("down");
-        machine->type("xCD");
-        machine->key("ret");
-        machine->key("w");
-        ASSERT_TRUE(machine->wait_gone("Saving file"));
-        quit_and_shut_down();
-
-        std::vector<uint8_t> want = original;
-        want[40 * 512 + 0] = 'A';
-        want[40 * 512 + 1] = 'B';
-        want[40 * 512 + 562] = 'C';
-        want[40 * 512 + 563] = 'D';
-        const std::vector<uint8_t> got = file_bytes(floppy);
-        ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
-    }
-};
-
 // With VERSION=3.31 in CONFIG.SYS FreeDOS reports DOS 3.31 (VER /R shows
 // it): the program takes the classic form of INT 25h and 26h, whose first
 // sector is a 16-bit number. A sector past 65535 of C: (40 MB) is then out
-// of its reach, and the same load and save of the floppy go through it.
-TEST_F(TrelvoxFloppyPageDos, ClassicFormUnderDosThree) {
+// of its reach, and the floppy page's load, edits and save go through it.
+TEST_F(TrelvoxDos, ClassicFormUnderDosThree) {
+    const std::string floppy = dir + "/b.img";
+    ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
+    const std::vector<uint8_t> sectors = floppy_page_sectors();
+    std::vector<uint8_t> before = file_bytes(floppy);
+    std::copy(sectors.begin(), sectors.end(), before.begin() + floppy_page_sector * 512);
+    write_host_file(floppy, std::string(before.begin(), before.end()));
     config = {"VERSION=3.31"};
     hard_disk_megabytes = 40;
-    start_on_floppy({"VER /R", "PAUSE > NUL", "TRELVOX C 70000 512"});
+    start({"@ECHO OFF", "VER /R", "PAUSE > NUL", "TRELVOX C 70000 512",
+           std::string("TRELVOX ") + floppy_page_args, "ECHO DONE-MARK"},
+          floppy);
     ASSERT_TRUE(machine->wait_for("DOS version 3.31"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_for("Error reading disk"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("Error reading disk"));
     quit_program();
-    page_typed_and_saved();
+    edit_and_save_the_floppy_page(*machine, golden_page({sectors.begin(), sectors.begin() + 1000}));
+    ASSERT_FALSE(HasFatalFailure());
+    quit_and_shut_down();
+    expect_the_floppy_page_edits_saved(before, file_bytes(floppy));
 }
 
 // The search goes through the buffer a 64 KB window at a time: a string that

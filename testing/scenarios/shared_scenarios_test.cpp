@@ -106,36 +106,17 @@ TEST_P(Scenario, HelpScreenTwoShowsTheHelpText) {
 
 // Sectors 40 and 41 of the floppy in B:: TRELVOX B 40 1000 shows them as the
 // rooms draw them, and bytes typed over the first and the last, partial
-// sector are saved, and nothing else.
+// sector, one of them where a search left the cursor, are saved, and
+// nothing else: not the bytes of the last sector past the range.
 TEST_P(Scenario, PageOfTheFloppyInBAndTheTypedBytesSaved) {
-    // Every byte value, 0 and 255 among them, and none of the letters typed.
-    std::vector<uint8_t> sectors(1024);
-    for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
-    sectors[5] = 0;
-    sectors[6] = 255;
-    const std::string image = floppy(sectors, 40);
-    const std::vector<uint8_t> original = file_bytes(image);
-    ScreenDriver& s = start({.args = "B 40 1000", .floppy_b = image});
-    ASSERT_TRUE(s.shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
-
-    s.type("xAB");
-    s.press(K_ENTER);
-    for (int i = 0; i < 7; i++) s.press(K_DOWN);
-    s.type("xCD");
-    s.press(K_ENTER);
-    s.press('w');
-    ASSERT_TRUE(s.wait_for("CD"));
-    ASSERT_TRUE(s.wait_gone("Saving file"));
+    const std::vector<uint8_t> sectors = floppy_page_sectors();
+    const std::string image = floppy(sectors, floppy_page_sector);
+    const std::vector<uint8_t> before = file_bytes(image);
+    ScreenDriver& s = start({.args = floppy_page_args, .floppy_b = image});
+    edit_and_save_the_floppy_page(s, golden_page({sectors.begin(), sectors.begin() + 1000}));
+    ASSERT_FALSE(HasFatalFailure());
     quit();
-
-    std::vector<uint8_t> want = original;
-    want[40 * 512 + 0] = 'A';
-    want[40 * 512 + 1] = 'B';
-    want[40 * 512 + 562] = 'C';
-    want[40 * 512 + 563] = 'D';
-    const std::vector<uint8_t> got = file_bytes(image);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+    expect_the_floppy_page_edits_saved(before, file_bytes(image));
 }
 
 // A byte stamped past the end of the empty buffer: the error box, and any
