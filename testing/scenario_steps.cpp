@@ -31,6 +31,15 @@ void expect_help_screen_2(ScreenDriver& s, const std::string& help_source) {
     ASSERT_TRUE(s.wait_gone("TRELVOX Help screen"));
 }
 
+void browse_with_mask(ScreenDriver& s, const std::string& mask) {
+    s.press('r');
+    ASSERT_TRUE(s.wait_for("Enter file to read from"));
+    s.press(K_F2);
+    ASSERT_TRUE(s.wait_for("Enter new mask"));
+    s.type(mask);
+    s.press(K_ENTER);
+}
+
 std::vector<uint8_t> floppy_page_sectors() {
     std::vector<uint8_t> sectors(1024);
     for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);

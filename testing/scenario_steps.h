@@ -17,6 +17,10 @@ inline const char* const dos_help_source = "data/tvhelp-dos.txt";
 // gives them, and no error; Esc closes both windows again.
 void expect_help_screen_2(ScreenDriver& screen, const std::string& help_source = linux_help_source);
 
+// From the page: r, F2, the mask typed and Enter, so that the file browser
+// searches with it.
+void browse_with_mask(ScreenDriver& screen, const std::string& mask);
+
 // The floppy page: TRELVOX B 40 1000 over a floppy whose sectors 40 and 41
 // hold floppy_page_sectors().
 inline const char* const floppy_page_args = "B 40 1000";

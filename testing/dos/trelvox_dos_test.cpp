@@ -47,12 +47,8 @@ class TrelvoxDos : public DosTest {
     void start(const std::vector<std::string>& run, const std::string& floppy_b = "") {
         make_c_drive({"TRELVOX.COM"}, run);
         if (HasFatalFailure()) return;
-        extra_files();
-        if (HasFatalFailure()) return;
         boot(floppy_b);
     }
-    virtual void extra_files() {}
-
 };
 
 // Started in the 40-column colour mode (MODE40.COM's cells): the splash in
@@ -282,66 +278,34 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     quit_and_shut_down();
 }
 
-// Files on C:: a directory listed by the file browser, a file imported into
-// the buffer, bytes exported to a new file, and the help text.
-class TrelvoxFilesDos : public TrelvoxDos {
-  protected:
-    std::vector<uint8_t> in_bin;
-
-    void extra_files() override {
-        const std::string image = mtools_image(hard_disk, true);
-        ASSERT_EQ(mtools("mmd", image, "::FILES"), 0);
-        for (int i = 0; i < 300; i++) in_bin.push_back(static_cast<uint8_t>(255 - i));
-        const std::string in = dir + "/IN.BIN", notes = dir + "/NOTES.TXT";
-        write_host_file(in, std::string(in_bin.begin(), in_bin.end()));
-        write_host_file(notes, std::string(1234, 'n'));
-        ASSERT_EQ(run_command("touch -d '2023-05-17 14:30:22' '" + in + "'"), 0);
-        ASSERT_EQ(run_command("touch -d '2019-11-03 08:07:06' '" + notes + "'"), 0);
-        ASSERT_EQ(put_file(image, in, "::FILES/IN.BIN"), "");
-        ASSERT_EQ(put_file(image, notes, "::FILES/NOTES.TXT"), "");
-        ASSERT_EQ(mtools("mattrib", image, "+r ::FILES/NOTES.TXT"), 0);
-        write_host_file(dir + "/TVHELP.TXT", shipped_help_for_dos());
-        ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::TVHELP.TXT"), "");
-    }
-
-    // The details of the highlighted file: size, attributes, time, date, as
-    // the browser (window interior at 10, 5) writes them from column 30 on.
-    static std::string details(const std::vector<uint8_t>& cells) {
-        std::string s;
-        for (int row = 9; row <= 12; row++) s += text_at(cells, 40, row, 11) + "|";
-        return s;
-    }
-};
-
 // With BREAK ON, DOS looks for Ctrl+C and Ctrl+Break at every call: met by
-// the DOS calls of the browser's search, they do not end the program. A file
-// with DOS's read-only attribute shows it among its details.
-TEST_F(TrelvoxFilesDos, CtrlCAndCtrlBreakDoNotEndTheBrowserAndReadOnlyIsShown) {
+// the DOS calls of the browser's search, they do not end the program.
+TEST_F(TrelvoxDos, CtrlCAndCtrlBreakDoNotEndTheBrowser) {
     make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "BREAK ON", "TRELVOX C 0 2048", "ECHO DONE-MARK"});
-    extra_files();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string image = mtools_image(hard_disk, true);
+    ASSERT_EQ(mtools("mmd", image, "::FILES"), 0);
+    for (const auto& [name, length] : {std::pair{"IN.BIN", 300}, {"NOTES.TXT", 1234}}) {
+        write_host_file(dir + "/" + name, std::string(static_cast<size_t>(length), 'n'));
+        ASSERT_EQ(put_file(image, dir + "/" + name, std::string("::FILES/") + name), "");
+    }
     const size_t volume = hard_disk_partition_start * 512;
     const std::vector<uint8_t> disk = file_bytes(hard_disk);
     boot();
     ASSERT_TRUE(machine->shows(golden_page({disk.begin() + static_cast<long>(volume),
-                                   disk.begin() + static_cast<long>(volume + 2048)})));
+                                            disk.begin() + static_cast<long>(volume + 2048)})));
+    // Ctrl+Break is no key of the program's: both go in as the keyboard's own.
     machine->key("ctrl-c");
     machine->key("ctrl-pause");
-    machine->key("r");
-    ASSERT_TRUE(machine->wait_for("Enter file to read from"));
-    machine->key("f2");
-    ASSERT_TRUE(machine->wait_for("Enter new mask"));
-    machine->type("C:\\FILES\\*.*");
-    machine->key("ret");
+    ASSERT_NO_FATAL_FAILURE(browse_with_mask(*machine, "C:\\FILES\\*.*"));
     ASSERT_TRUE(machine->wait_for("NOTES.TXT"));
-    machine->key("down");
+    machine->press(K_DOWN);
     ASSERT_TRUE(machine->wait_for("File length: 1234"));
-    std::vector<uint8_t> list = machine->settled_cells();
-    EXPECT_EQ(details(list), std::string("1234\0      |R    A     |8\0:7\0:6\0   |3\0/11/2019\0|", 48));
     // Esc keeps the name; a count of 0 ends the command.
-    machine->key("esc");
+    machine->press(K_ESC);
     ASSERT_TRUE(machine->wait_for("Enter length of file to load"));
     machine->type("0");
-    machine->key("ret");
+    machine->press(K_ENTER);
     ASSERT_TRUE(machine->wait_gone("Read bit"));
     quit_and_shut_down();
 }

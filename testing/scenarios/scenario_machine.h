@@ -19,6 +19,8 @@ struct ScenarioRun {
     std::vector<std::pair<std::string, std::string>> files = {};
     // Modification times of those files, "YYYY-MM-DD HH:MM:SS", by name.
     std::vector<std::pair<std::string, std::string>> times = {};
+    // Those of the files that the machine makes read-only where it can.
+    std::vector<std::string> read_only = {};
 };
 
 class ScenarioMachine {
