@@ -100,6 +100,9 @@ TEST_P(Scenario, SplashThenQuitGivesTheScreenBack) {
     quit();
 }
 
+// The help text read at start-up: on Linux the build's, not installed, from
+// a current directory without a help file; on DOS TVHELP.TXT in the current
+// directory, beside TRELVOX.COM.
 TEST_P(Scenario, HelpScreenTwoShowsTheHelpText) {
     ScreenDriver& s = start({});
     ASSERT_NO_FATAL_FAILURE(past_the_splash(s));
