@@ -29,8 +29,8 @@ constexpr int floppy_page_sector = 40;
 // later where they go.
 std::vector<uint8_t> floppy_page_sectors();
 // The page shows `page` (the first 1000 of those bytes as the rooms draw
-// them), byte 0 as a blue 254, byte 255 as a red 7 and the filler past the
-// data as green dashes; "AB" is typed over bytes 0 and 1 and "CD" over 562
+// them): data in light grey, byte 0 as a blue 254, byte 255 as a red 7, the
+// filler past the data as green dashes; "AB" is typed over bytes 0 and 1 and "CD" over 562
 // and 563 in the last, partial sector; from Home the search for "CD" leaves
 // the cursor right after it, where "e" is typed; w saves.
 void edit_and_save_the_floppy_page(ScreenDriver& screen, const std::vector<uint8_t>& page);
