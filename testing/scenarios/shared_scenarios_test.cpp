@@ -217,18 +217,16 @@ TEST_P(Scenario, BrowserImportAndExport) {
         }
         EXPECT_EQ(got, d.cells);
     };
-    const auto in_details = [&] { details(in); };
-    const auto notes_details = [&] { details(notes); };
     if (in_first) {
-        in_details();
+        details(in);
         s.press(K_DOWN);
-        notes_details();
+        details(notes);
         s.press(K_UP);
-        in_details();
+        details(in);
     } else {
-        notes_details();
+        details(notes);
         s.press(K_DOWN);
-        in_details();
+        details(in);
     }
     ASSERT_FALSE(HasFatalFailure());
     s.press(K_ENTER);
