@@ -47,12 +47,8 @@ class TrelvoxDos : public DosTest {
     void start(const std::vector<std::string>& run, const std::string& floppy_b = "") {
         make_c_drive({"TRELVOX.COM"}, run);
         if (HasFatalFailure()) return;
-        extra_files();
-        if (HasFatalFailure()) return;
         boot(floppy_b);
     }
-    virtual void extra_files() {}
-
 };
 
 // Started in the 40-column colour mode (MODE40.COM's cells): the splash in
@@ -178,86 +174,32 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
     quit_and_shut_down();
 }
 
-// Sectors 40 and 41 of a floppy in B:: TRELVOX B 40 1000 loads them, and
-// bytes typed over the first and the last, partial sector are saved.
-class TrelvoxFloppyPageDos : public TrelvoxDos {
-  protected:
-    std::string floppy;
-    std::vector<uint8_t> sectors, original;
-
-    void SetUp() override {
-        TrelvoxDos::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        floppy = dir + "/b.img";
-        ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
-        // Every byte value, 0 and 255 among them, and none of the letters
-        // typed later where they go.
-        sectors.resize(1024);
-        for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
-        sectors[5] = 0;
-        sectors[6] = 255;
-        std::vector<uint8_t> img = file_bytes(floppy);
-        std::memcpy(img.data() + 40 * 512, sectors.data(), sectors.size());
-        write_host_file(floppy, std::string(img.begin(), img.end()));
-        original = file_bytes(floppy);
-    }
-
-    // The batch lines `before`, then the load of B: and the program.
-    void start_on_floppy(std::vector<std::string> before) {
-        before.insert(before.begin(), "@ECHO OFF");
-        for (const char* line : {"TRELVOX B 40 1000", "ECHO DONE-MARK"}) before.push_back(line);
-        start(before, floppy);
-    }
-
-    // The page's cells and colours, "AB" typed over bytes 0 and 1 and "CD"
-    // over bytes 562 and 563 in the last, partial sector, then w and q y:
-    // on the host exactly those bytes of the floppy changed.
-    void page_typed_and_saved() {
-        ASSERT_TRUE(machine->shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
-        const std::vector<uint8_t> page = machine->screen_cells();
-        EXPECT_EQ(attr(page, 0, 0), 0x07);
-        EXPECT_EQ(ch(page, 5, 0), 254);
-        EXPECT_EQ(attr(page, 5, 0), 0x01);
-        EXPECT_EQ(ch(page, 6, 0), 7);
-        EXPECT_EQ(attr(page, 6, 0), 0x04);
-        EXPECT_EQ(ch(page, 1000 % 80, 1000 / 80), 45);
-        EXPECT_EQ(attr(page, 1000 % 80, 1000 / 80), 0x02);
-
-        machine->type("xAB");
-        machine->key("ret");
-        for (int i = 0; i < 7; i++) machine->key("down");
-        machine->type("xCD");
-        machine->key("ret");
-        machine->key("w");
-        ASSERT_TRUE(machine->wait_gone("Saving file"));
-        quit_and_shut_down();
-
-        std::vector<uint8_t> want = original;
-        want[40 * 512 + 0] = 'A';
-        want[40 * 512 + 1] = 'B';
-        want[40 * 512 + 562] = 'C';
-        want[40 * 512 + 563] = 'D';
-        const std::vector<uint8_t> got = file_bytes(floppy);
-        ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
-    }
-};
-
 // With VERSION=3.31 in CONFIG.SYS FreeDOS reports DOS 3.31 (VER /R shows
 // it): the program takes the classic form of INT 25h and 26h, whose first
 // sector is a 16-bit number. A sector past 65535 of C: (40 MB) is then out
-// of its reach, and the same load and save of the floppy go through it.
-TEST_F(TrelvoxFloppyPageDos, ClassicFormUnderDosThree) {
+// of its reach, and the floppy page's load, edits and save go through it.
+TEST_F(TrelvoxDos, ClassicFormUnderDosThree) {
+    const std::string floppy = dir + "/b.img";
+    ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
+    const std::vector<uint8_t> sectors = floppy_page_sectors();
+    std::vector<uint8_t> before = file_bytes(floppy);
+    std::copy(sectors.begin(), sectors.end(), before.begin() + floppy_page_sector * 512);
+    write_host_file(floppy, std::string(before.begin(), before.end()));
     config = {"VERSION=3.31"};
     hard_disk_megabytes = 40;
-    start_on_floppy({"VER /R", "PAUSE > NUL", "TRELVOX C 70000 512"});
+    start({"@ECHO OFF", "VER /R", "PAUSE > NUL", "TRELVOX C 70000 512",
+           std::string("TRELVOX ") + floppy_page_args, "ECHO DONE-MARK"},
+          floppy);
     ASSERT_TRUE(machine->wait_for("DOS version 3.31"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_for("Error reading disk"));
-    machine->key("spc");
+    machine->press(' ');
     ASSERT_TRUE(machine->wait_gone("Error reading disk"));
     quit_program();
-    page_typed_and_saved();
+    edit_and_save_the_floppy_page(*machine, golden_page({sectors.begin(), sectors.begin() + 1000}));
+    ASSERT_FALSE(HasFatalFailure());
+    quit_and_shut_down();
+    expect_the_floppy_page_edits_saved(before, file_bytes(floppy));
 }
 
 // The search goes through the buffer a 64 KB window at a time: a string that
@@ -338,66 +280,34 @@ TEST_F(TrelvoxDos, FloppyDriveWithoutADiskAsksRetryOrAbort) {
     quit_and_shut_down();
 }
 
-// Files on C:: a directory listed by the file browser, a file imported into
-// the buffer, bytes exported to a new file, and the help text.
-class TrelvoxFilesDos : public TrelvoxDos {
-  protected:
-    std::vector<uint8_t> in_bin;
-
-    void extra_files() override {
-        const std::string image = mtools_image(hard_disk, true);
-        ASSERT_EQ(mtools("mmd", image, "::FILES"), 0);
-        for (int i = 0; i < 300; i++) in_bin.push_back(static_cast<uint8_t>(255 - i));
-        const std::string in = dir + "/IN.BIN", notes = dir + "/NOTES.TXT";
-        write_host_file(in, std::string(in_bin.begin(), in_bin.end()));
-        write_host_file(notes, std::string(1234, 'n'));
-        ASSERT_EQ(run_command("touch -d '2023-05-17 14:30:22' '" + in + "'"), 0);
-        ASSERT_EQ(run_command("touch -d '2019-11-03 08:07:06' '" + notes + "'"), 0);
-        ASSERT_EQ(put_file(image, in, "::FILES/IN.BIN"), "");
-        ASSERT_EQ(put_file(image, notes, "::FILES/NOTES.TXT"), "");
-        ASSERT_EQ(mtools("mattrib", image, "+r ::FILES/NOTES.TXT"), 0);
-        write_host_file(dir + "/TVHELP.TXT", shipped_help_for_dos());
-        ASSERT_EQ(put_file(image, dir + "/TVHELP.TXT", "::TVHELP.TXT"), "");
-    }
-
-    // The details of the highlighted file: size, attributes, time, date, as
-    // the browser (window interior at 10, 5) writes them from column 30 on.
-    static std::string details(const std::vector<uint8_t>& cells) {
-        std::string s;
-        for (int row = 9; row <= 12; row++) s += text_at(cells, 40, row, 11) + "|";
-        return s;
-    }
-};
-
 // With BREAK ON, DOS looks for Ctrl+C and Ctrl+Break at every call: met by
-// the DOS calls of the browser's search, they do not end the program. A file
-// with DOS's read-only attribute shows it among its details.
-TEST_F(TrelvoxFilesDos, CtrlCAndCtrlBreakDoNotEndTheBrowserAndReadOnlyIsShown) {
+// the DOS calls of the browser's search, they do not end the program.
+TEST_F(TrelvoxDos, CtrlCAndCtrlBreakDoNotEndTheBrowser) {
     make_c_drive({"TRELVOX.COM"}, {"@ECHO OFF", "BREAK ON", "TRELVOX C 0 2048", "ECHO DONE-MARK"});
-    extra_files();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string image = mtools_image(hard_disk, true);
+    ASSERT_EQ(mtools("mmd", image, "::FILES"), 0);
+    for (const auto& [name, length] : {std::pair{"IN.BIN", 300}, {"NOTES.TXT", 1234}}) {
+        write_host_file(dir + "/" + name, std::string(static_cast<size_t>(length), 'n'));
+        ASSERT_EQ(put_file(image, dir + "/" + name, std::string("::FILES/") + name), "");
+    }
     const size_t volume = hard_disk_partition_start * 512;
     const std::vector<uint8_t> disk = file_bytes(hard_disk);
     boot();
     ASSERT_TRUE(machine->shows(golden_page({disk.begin() + static_cast<long>(volume),
-                                   disk.begin() + static_cast<long>(volume + 2048)})));
+                                            disk.begin() + static_cast<long>(volume + 2048)})));
+    // Ctrl+Break is no key of the program's: both go in as the keyboard's own.
     machine->key("ctrl-c");
     machine->key("ctrl-pause");
-    machine->key("r");
-    ASSERT_TRUE(machine->wait_for("Enter file to read from"));
-    machine->key("f2");
-    ASSERT_TRUE(machine->wait_for("Enter new mask"));
-    machine->type("C:\\FILES\\*.*");
-    machine->key("ret");
+    ASSERT_NO_FATAL_FAILURE(browse_with_mask(*machine, "C:\\FILES\\*.*"));
     ASSERT_TRUE(machine->wait_for("NOTES.TXT"));
-    machine->key("down");
+    machine->press(K_DOWN);
     ASSERT_TRUE(machine->wait_for("File length: 1234"));
-    std::vector<uint8_t> list = machine->settled_cells();
-    EXPECT_EQ(details(list), std::string("1234\0      |R    A     |8\0:7\0:6\0   |3\0/11/2019\0|", 48));
     // Esc keeps the name; a count of 0 ends the command.
-    machine->key("esc");
+    machine->press(K_ESC);
     ASSERT_TRUE(machine->wait_for("Enter length of file to load"));
     machine->type("0");
-    machine->key("ret");
+    machine->press(K_ENTER);
     ASSERT_TRUE(machine->wait_gone("Read bit"));
     quit_and_shut_down();
 }

@@ -1,7 +1,8 @@
 // TRELVOX.COM under FreeDOS in QEMU: C: a hard disk holding the program, its
-// help text and the run's files, the current directory C:\, B: the run's
-// floppy (or a drive without a disk). RUN.BAT shows LINE-BEFORE, runs the
-// program, and marks its end, and its exit status when it is not 0.
+// help text and the run's files (the read-only ones with DOS's attribute), the
+// current directory C:\, B: the run's floppy (or a drive without a disk).
+// RUN.BAT shows LINE-BEFORE, runs the program, and marks its end, and its
+// exit status when it is not 0.
 #include "testing/scenarios/scenario_machine.h"
 
 #include "testing/file_time.h"
@@ -56,6 +57,11 @@ class QemuMachine : public ScenarioMachine {
                 return nullptr;
             }
         }
+        for (const std::string& name : run.read_only)
+            if (mtools("mattrib", image, "+r '::" + name + "'") != 0) {
+                ADD_FAILURE() << "cannot make " << name << " read-only";
+                return nullptr;
+            }
         if (std::string why = put_file(image, std::string(TRELVOX_DOS_BUILD_DIR) + "/TRELVOX.COM",
                                        "::TRELVOX.COM");
             !why.empty()) {

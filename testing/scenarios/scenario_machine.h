@@ -15,10 +15,14 @@ struct ScenarioRun {
     std::string args = "";     // after the program's name, "" for none
     std::string floppy_b = ""; // a floppy image in B:, "" for a drive without a disk
     // Files in the current directory: (name, bytes); a name may hold one
-    // directory ("FILES/IN.BIN"). The help text is there too.
+    // directory ("FILES/IN.BIN"). On DOS the help text is there too; on
+    // Linux the directory holds no other file, and the program reads the
+    // build's own help text beside it.
     std::vector<std::pair<std::string, std::string>> files = {};
     // Modification times of those files, "YYYY-MM-DD HH:MM:SS", by name.
     std::vector<std::pair<std::string, std::string>> times = {};
+    // Those of the files that the machine makes read-only where it can.
+    std::vector<std::string> read_only = {};
 };
 
 class ScenarioMachine {

@@ -20,6 +20,10 @@ namespace {
 struct Platform {
     const char* name;
     std::function<std::unique_ptr<ScenarioMachine>()> make;
+    // Whether the machine makes the run's read-only files read-only for the
+    // program: DOS's attribute does; on Linux the tests run as root, whom no
+    // file mode stops.
+    bool read_only_marks;
 };
 
 void PrintTo(const Platform& p, std::ostream* os) { *os << p.name; }
@@ -96,6 +100,9 @@ TEST_P(Scenario, SplashThenQuitGivesTheScreenBack) {
     quit();
 }
 
+// The help text read at start-up: on Linux the build's, not installed, from
+// a current directory without a help file; on DOS TVHELP.TXT in the current
+// directory, beside TRELVOX.COM.
 TEST_P(Scenario, HelpScreenTwoShowsTheHelpText) {
     ScreenDriver& s = start({});
     ASSERT_NO_FATAL_FAILURE(past_the_splash(s));
@@ -106,36 +113,17 @@ TEST_P(Scenario, HelpScreenTwoShowsTheHelpText) {
 
 // Sectors 40 and 41 of the floppy in B:: TRELVOX B 40 1000 shows them as the
 // rooms draw them, and bytes typed over the first and the last, partial
-// sector are saved, and nothing else.
+// sector, one of them where a search left the cursor, are saved, and
+// nothing else: not the bytes of the last sector past the range.
 TEST_P(Scenario, PageOfTheFloppyInBAndTheTypedBytesSaved) {
-    // Every byte value, 0 and 255 among them, and none of the letters typed.
-    std::vector<uint8_t> sectors(1024);
-    for (size_t i = 0; i < sectors.size(); i++) sectors[i] = static_cast<uint8_t>(i * 7 + 3);
-    sectors[5] = 0;
-    sectors[6] = 255;
-    const std::string image = floppy(sectors, 40);
-    const std::vector<uint8_t> original = file_bytes(image);
-    ScreenDriver& s = start({.args = "B 40 1000", .floppy_b = image});
-    ASSERT_TRUE(s.shows(golden_page({sectors.begin(), sectors.begin() + 1000})));
-
-    s.type("xAB");
-    s.press(K_ENTER);
-    for (int i = 0; i < 7; i++) s.press(K_DOWN);
-    s.type("xCD");
-    s.press(K_ENTER);
-    s.press('w');
-    ASSERT_TRUE(s.wait_for("CD"));
-    ASSERT_TRUE(s.wait_gone("Saving file"));
+    const std::vector<uint8_t> sectors = floppy_page_sectors();
+    const std::string image = floppy(sectors, floppy_page_sector);
+    const std::vector<uint8_t> before = file_bytes(image);
+    ScreenDriver& s = start({.args = floppy_page_args, .floppy_b = image});
+    edit_and_save_the_floppy_page(s, golden_page({sectors.begin(), sectors.begin() + 1000}));
+    ASSERT_FALSE(HasFatalFailure());
     quit();
-
-    std::vector<uint8_t> want = original;
-    want[40 * 512 + 0] = 'A';
-    want[40 * 512 + 1] = 'B';
-    want[40 * 512 + 562] = 'C';
-    want[40 * 512 + 563] = 'D';
-    const std::vector<uint8_t> got = file_bytes(image);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+    expect_the_floppy_page_edits_saved(before, file_bytes(image));
 }
 
 // A byte stamped past the end of the empty buffer: the error box, and any
@@ -158,12 +146,7 @@ TEST_P(Scenario, ErrorBoxOfAStampPastTheData) {
 TEST_P(Scenario, RetryOrAbortOnADriveWithoutItsDisk) {
     ScreenDriver& s = start({});
     ASSERT_NO_FATAL_FAILURE(past_the_splash(s));
-    s.press('r');
-    ASSERT_TRUE(s.wait_for("Enter file to read from"));
-    s.press(K_F2);
-    ASSERT_TRUE(s.wait_for("Enter new mask"));
-    s.type("B:\\*.*");
-    s.press(K_ENTER);
+    ASSERT_NO_FATAL_FAILURE(browse_with_mask(s, "B:\\*.*"));
     ASSERT_TRUE(s.wait_for("Retry or Abort (R/A) ?"));
     ASSERT_TRUE(s.wait_for(" on drive B: "));
     s.press('x');
@@ -199,41 +182,51 @@ TEST_P(Scenario, BrowserImportAndExport) {
                              .floppy_b = image,
                              .files = {{"FILES/IN.BIN", in_bin}, {"FILES/NOTES.TXT", std::string(1234, 'n')}},
                              .times = {{"FILES/IN.BIN", "2023-05-17 14:30:22"},
-                                       {"FILES/NOTES.TXT", "2019-11-03 08:07:06"}}});
+                                       {"FILES/NOTES.TXT", "2019-11-03 08:07:06"}},
+                             .read_only = {"FILES/NOTES.TXT"}});
     ASSERT_TRUE(s.shows(golden_page(range)));
 
-    s.press('r');
-    ASSERT_TRUE(s.wait_for("Enter file to read from"));
-    s.press(K_F2);
-    ASSERT_TRUE(s.wait_for("Enter new mask"));
-    s.type("FILES\\*.*");
-    s.press(K_ENTER);
+    ASSERT_NO_FATAL_FAILURE(browse_with_mask(s, "FILES\\*.*"));
     ASSERT_TRUE(s.wait_for("NOTES.TXT"));
     // The box lists the two names in the directory's order, the first one
     // highlighted; the details are the highlighted file's.
     const bool in_first = s.at(12, 7, 12) == "IN.BIN      ";
     EXPECT_EQ(s.at(12, in_first ? 7 : 8, 12), "IN.BIN      ") << s.text();
     EXPECT_EQ(s.at(12, in_first ? 8 : 7, 12), "NOTES.TXT   ") << s.text();
-    const auto in_details = [&] {
-        ASSERT_TRUE(s.wait_for("File length: 300 "));
-        EXPECT_TRUE(s.wait_for("Time       : 14:30:22"));
-        EXPECT_TRUE(s.wait_for("Date       : 17/5 /2023"));
+    // The highlighted file's details, and where the screen gives its cells,
+    // the rows of the numbers from column 40 byte for byte: each number ends
+    // in the NUL its conversion leaves.
+    struct Details {
+        const char *length, *attributes, *time, *date;
+        std::string cells; // of length, time and date
     };
-    const auto notes_details = [&] {
-        ASSERT_TRUE(s.wait_for("File length: 1234 "));
-        EXPECT_TRUE(s.wait_for("Time       : 8 :7 :6 "));
-        EXPECT_TRUE(s.wait_for("Date       : 3 /11/2019"));
+    const Details in{"300 ", "     A", "14:30:22", "17/5 /2023", {"300\0       |14:30:22\0  |17/5\0/2023\0|", 36}};
+    const Details notes{"1234 ", GetParam().read_only_marks ? "R    A" : "     A", "8 :7 :6 ", "3 /11/2019",
+                        {"1234\0      |8\0:7\0:6\0   |3\0/11/2019\0|", 36}};
+    const auto details = [&](const Details& d) {
+        ASSERT_TRUE(s.wait_for(std::string("File length: ") + d.length));
+        EXPECT_TRUE(s.wait_for(std::string("Time       : ") + d.time));
+        EXPECT_TRUE(s.wait_for(std::string("Date       : ") + d.date));
+        EXPECT_EQ(s.at(27, 10, 24), std::string("Attribute  : ") + d.attributes + "     ") << s.text();
+        const std::vector<uint8_t> cells = s.cells();
+        if (cells.empty()) return;
+        std::string got;
+        for (const int row : {9, 11, 12}) {
+            for (int col = 40; col < 51; col++) got += static_cast<char>(cells[(row * 80 + col) * 2]);
+            got += '|';
+        }
+        EXPECT_EQ(got, d.cells);
     };
     if (in_first) {
-        in_details();
+        details(in);
         s.press(K_DOWN);
-        notes_details();
+        details(notes);
         s.press(K_UP);
-        in_details();
+        details(in);
     } else {
-        notes_details();
+        details(notes);
         s.press(K_DOWN);
-        in_details();
+        details(in);
     }
     ASSERT_FALSE(HasFatalFailure());
     s.press(K_ENTER);
@@ -261,8 +254,8 @@ TEST_P(Scenario, BrowserImportAndExport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, Scenario,
-                         ::testing::Values(Platform{"Tmux", make_tmux_machine},
-                                           Platform{"Qemu", make_qemu_machine}),
+                         ::testing::Values(Platform{"Tmux", make_tmux_machine, false},
+                                           Platform{"Qemu", make_qemu_machine, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Linux build in an 80 x 25 tmux pane, its current directory a scratch
-// directory holding the run's files, B: the run's floppy image (or a path
-// that names nothing: a drive without its disk).
+// directory holding the run's files and nothing else, B: the run's floppy
+// image (or a path that names nothing: a drive without its disk). No file is
+// read-only for the program: the tests run as root, whom no file mode stops.
 #include "testing/scenarios/scenario_machine.h"
 
 #include "testing/file_time.h"
@@ -67,7 +68,8 @@ class TmuxMachine : public ScenarioMachine {
         return bytes.str();
     }
 
-    // The build's copy beside the program.
+    // The build's copy beside the program, found from a current directory
+    // that holds none.
     std::string help_source() override { return linux_help_source; }
 
   private:
