@@ -16,8 +16,6 @@ class TmuxSession : public ScreenDriver {
     ~TmuxSession();
 
     bool started() const { return ok_; }
-    // tmux key names ("Home", "Down", "F2", "C-c") or literal text with literal set.
-    void send(const std::string& keys, bool literal = false);
     // Bytes at once, as a terminal sends them, whatever key they stand for or
     // none: an escape sequence, Esc and a character together.
     void send_bytes(const std::string& bytes) { send(bytes, true); }
@@ -47,6 +45,8 @@ class TmuxSession : public ScreenDriver {
     std::string format(const std::string& fmt) const;
 
   private:
+    // tmux key names ("Home", "Down", "F2", "C-c") or literal text with literal set.
+    void send(const std::string& keys, bool literal = false);
     std::string tmux(const std::string& args) const;
     std::string socket_;
     std::string status_file_;

@@ -88,10 +88,6 @@ class DosMachine : public ScreenDriver {
     // Waits until two looks at the screen, quiet_ms apart, see the same cells.
     std::vector<uint8_t> settled_cells(int quiet_ms = 300);
 
-    // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2"), with
-    // press's wait.
-    void key(const std::string& name);
-
     // The disk in floppy drive (0 = A:, 1 = B:) swapped for image.
     void change_floppy(int drive, const std::string& image);
 
@@ -99,6 +95,9 @@ class DosMachine : public ScreenDriver {
     void quit();
 
   private:
+    // One key by QEMU's name ("a", "shift-a", "ret", "pgdn", "f2"), with
+    // press's wait.
+    void key(const std::string& name);
     bool connect_monitor();
     std::string dir_;
     std::string socket_;

@@ -296,9 +296,10 @@ TEST_F(TrelvoxDos, CtrlCAndCtrlBreakDoNotEndTheBrowser) {
     boot();
     ASSERT_TRUE(machine->shows(golden_page({disk.begin() + static_cast<long>(volume),
                                             disk.begin() + static_cast<long>(volume + 2048)})));
-    // Ctrl+Break is no key of the program's: both go in as the keyboard's own.
-    machine->key("ctrl-c");
-    machine->key("ctrl-pause");
+    // Ctrl+C by its code, and Ctrl+Break, which gives the program no code, as
+    // the keyboard's own.
+    machine->press(ctrl('c'));
+    machine->ctrl_break();
     ASSERT_NO_FATAL_FAILURE(browse_with_mask(*machine, "C:\\FILES\\*.*"));
     ASSERT_TRUE(machine->wait_for("NOTES.TXT"));
     machine->press(K_DOWN);
