@@ -31,6 +31,19 @@ void expect_help_screen_2(ScreenDriver& s, const std::string& help_source) {
     ASSERT_TRUE(s.wait_gone("TRELVOX Help screen"));
 }
 
+void file_transfer(ScreenDriver& s, char command, const std::string& name, const std::string& count) {
+    s.press(command);
+    ASSERT_TRUE(s.wait_for(command == 'a' ? "Enter file to write to" : "Enter file to read from"));
+    s.press(K_F1);
+    ASSERT_TRUE(s.wait_for("Enter new filename"));
+    s.type(name);
+    s.press(K_ENTER);
+    s.press(K_ENTER);
+    ASSERT_TRUE(s.wait_for(command == 'a' ? "Enter number of bytes to write" : "Enter length of file to load"));
+    s.type(count);
+    s.press(K_ENTER);
+}
+
 void browse_with_mask(ScreenDriver& s, const std::string& mask) {
     s.press('r');
     ASSERT_TRUE(s.wait_for("Enter file to read from"));

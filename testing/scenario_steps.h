@@ -17,6 +17,10 @@ inline const char* const dos_help_source = "data/tvhelp-dos.txt";
 // gives them, and no error; Esc closes both windows again.
 void expect_help_screen_2(ScreenDriver& screen, const std::string& help_source = linux_help_source);
 
+// From the page: a (export) or r (import), a new file's name through F1 and
+// Enter, Enter again to take it, and the count of bytes.
+void file_transfer(ScreenDriver& screen, char command, const std::string& name, const std::string& count);
+
 // From the page: r, F2, the mask typed and Enter, so that the file browser
 // searches with it.
 void browse_with_mask(ScreenDriver& screen, const std::string& mask);

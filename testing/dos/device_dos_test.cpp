@@ -6,6 +6,7 @@
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
 #include "testing/golden_screen.h"
+#include "testing/scenario_steps.h"
 
 #include <chrono>
 #include <cstring>
@@ -62,7 +63,7 @@ class DeviceDos : public DosTest {
 TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    file_transfer('a', "AUX", "20");
+    file_transfer(*machine, 'a', "AUX", "20");
     ASSERT_FALSE(HasFatalFailure());
     one_window_then_abort();
     ASSERT_FALSE(HasFatalFailure());
@@ -73,7 +74,7 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
     machine->press(' ');
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
 
-    file_transfer('r', "AUX", "20");
+    file_transfer(*machine, 'r', "AUX", "20");
     ASSERT_FALSE(HasFatalFailure());
     one_window_then_abort();
     ASSERT_FALSE(HasFatalFailure());
@@ -89,7 +90,7 @@ TEST_F(DeviceDos, AbortEndsTheWholeCallOfAuxWithoutSerialPort) {
 TEST_F(DeviceDos, ImportFromNulIsAnEmptyFile) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    file_transfer('r', "NUL", "20");
+    file_transfer(*machine, 'r', "NUL", "20");
     ASSERT_FALSE(HasFatalFailure());
     std::vector<uint8_t> read = buffer;
     std::fill(read.begin(), read.begin() + 20, 0xFF);
@@ -113,7 +114,7 @@ TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
     buffer[0] = 26;
     buffer[1] = 3;
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
-    file_transfer('a', "CON", "300");
+    file_transfer(*machine, 'a', "CON", "300");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(machine->wait_gone("Enter number of bytes to write"));
     ASSERT_TRUE(machine->shows(golden_page(buffer)));
@@ -128,7 +129,7 @@ TEST_F(DeviceDos, ExportToConLeavesThePageWhole) {
 TEST_F(DeviceDos, ImportFromConTakesTheLineTyped) {
     start();
     ASSERT_FALSE(HasFatalFailure());
-    file_transfer('r', "CON", "3");
+    file_transfer(*machine, 'r', "CON", "3");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(machine->wait_for("Loading file"));
     machine->type("ab");

@@ -35,20 +35,6 @@ void DosTest::make_c_drive(const std::vector<std::string>& programs,
     ASSERT_EQ(put_file(image, dir + "/RUN.BAT", "::RUN.BAT"), "");
 }
 
-void DosTest::file_transfer(char command, const std::string& name, const std::string& count) {
-    machine->press(command);
-    ASSERT_TRUE(machine->wait_for(command == 'a' ? "Enter file to write to" : "Enter file to read from"));
-    machine->press(K_F1);
-    ASSERT_TRUE(machine->wait_for("Enter new filename"));
-    machine->type(name);
-    machine->press(K_ENTER);
-    machine->press(K_ENTER);
-    ASSERT_TRUE(machine->wait_for(command == 'a' ? "Enter number of bytes to write"
-                                                 : "Enter length of file to load"));
-    machine->type(count);
-    machine->press(K_ENTER);
-}
-
 void DosTest::quit_program() {
     machine->press('q');
     ASSERT_TRUE(machine->wait_for("Are you sure you want to quit"));

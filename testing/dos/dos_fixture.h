@@ -35,9 +35,6 @@ class DosTest : public ::testing::Test {
     void boot(const std::string& floppy_b = "");
     // Ends the machine, so that the images can be read on the host.
     void shut_down() { machine->quit(); }
-    // The export ('a') or import ('r') dialog: command key, a new file name
-    // through F1, then the count and Enter.
-    void file_transfer(char command, const std::string& name, const std::string& count);
     // The program's own way out: q, the question, y.
     void quit_program();
     // The same, then the end of the batch file (its DONE-MARK) and of the

@@ -7,6 +7,7 @@
 // comes back on every end, so each run finds the same capacity.
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
+#include "testing/scenario_steps.h"
 
 #include <cstdio>
 #include <cstring>
@@ -92,7 +93,7 @@ class XmsDos : public DosTest, public ::testing::WithParamInterface<Driver> {
 
     // The import or export dialog, and its end.
     void transfer(char command, const std::string& name, int32_t count) {
-        file_transfer(command, name, std::to_string(count));
+        file_transfer(*machine, command, name, std::to_string(count));
         ASSERT_TRUE(machine->wait_gone(command == 'a' ? "Enter number of bytes to write"
                                                       : "Enter length of file to load"));
     }

@@ -72,20 +72,6 @@ class Scenario : public ::testing::TestWithParam<Platform> {
     ScreenDriver* screen = nullptr;
 };
 
-// a, a new file's name through F1, the count.
-void export_bytes(ScreenDriver& s, const std::string& name, const std::string& count) {
-    s.press('a');
-    ASSERT_TRUE(s.wait_for("Enter file to write to"));
-    s.press(K_F1);
-    ASSERT_TRUE(s.wait_for("Enter new filename"));
-    s.type(name);
-    s.press(K_ENTER);
-    s.press(K_ENTER);
-    ASSERT_TRUE(s.wait_for("Enter number of bytes to write"));
-    s.type(count);
-    s.press(K_ENTER);
-}
-
 TEST_P(Scenario, SplashThenQuitGivesTheScreenBack) {
     ScreenDriver& s = start({});
     ASSERT_TRUE(s.wait_for("T R E L V O X"));
@@ -239,11 +225,11 @@ TEST_P(Scenario, BrowserImportAndExport) {
     ASSERT_TRUE(s.shows(golden_page(buffer)));
 
     // A name no DOS directory could hold is refused before it is opened.
-    export_bytes(s, "A.B.C", "5");
+    file_transfer(s, 'a', "A.B.C", "5");
     ASSERT_TRUE(s.wait_for("Invalid argument"));
     s.press(' ');
     ASSERT_TRUE(s.wait_gone("Write bit"));
-    export_bytes(s, "OUT.BIN", "500");
+    file_transfer(s, 'a', "OUT.BIN", "500");
     ASSERT_TRUE(s.wait_gone("Write bit"));
     quit();
 
