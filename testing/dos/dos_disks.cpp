@@ -6,6 +6,7 @@
 
 #include "testing/dos/dos_machine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
@@ -63,6 +64,16 @@ std::string make_floppy(const std::string& path, uint32_t kilobytes, const std::
     const std::string cmd = find_tool("mkfs.fat") + " -C -F 12 -n " + quoted(label) + " " +
                             quoted(path) + " " + std::to_string(kilobytes);
     if (run_command(cmd, &out) != 0) return cmd + ": " + out;
+    return "";
+}
+
+std::string make_floppy_holding(const std::string& path, const std::vector<uint8_t>& bytes, int first) {
+    if (std::string why = make_floppy(path, 1440, "DATA"); !why.empty()) return why;
+    std::vector<uint8_t> img = file_bytes(path);
+    const size_t at = static_cast<size_t>(first) * 512;
+    if (at + bytes.size() > img.size()) return path + ": the bytes run past the floppy's end";
+    std::copy(bytes.begin(), bytes.end(), img.begin() + static_cast<std::ptrdiff_t>(at));
+    write_host_file(path, std::string(img.begin(), img.end()));
     return "";
 }
 

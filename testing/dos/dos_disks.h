@@ -17,6 +17,8 @@ std::string make_hard_disk(const std::string& path, uint32_t megabytes, const st
 
 // A floppy of `kilobytes` (1440 or 720) formatted FAT12 with the label.
 std::string make_floppy(const std::string& path, uint32_t kilobytes, const std::string& label);
+// A 1.44 MB floppy labelled DATA whose sectors from `first` on hold bytes.
+std::string make_floppy_holding(const std::string& path, const std::vector<uint8_t>& bytes, int first);
 
 // The image as mtools names it: the hard disk's partition, or the floppy.
 std::string mtools_image(const std::string& path, bool hard_disk);

@@ -180,11 +180,9 @@ TEST_F(TrelvoxDos, ErrorBoxBeepsThroughPort61) {
 // of its reach, and the floppy page's load, edits and save go through it.
 TEST_F(TrelvoxDos, ClassicFormUnderDosThree) {
     const std::string floppy = dir + "/b.img";
-    ASSERT_EQ(make_floppy(floppy, 1440, "DATA"), "");
     const std::vector<uint8_t> sectors = floppy_page_sectors();
-    std::vector<uint8_t> before = file_bytes(floppy);
-    std::copy(sectors.begin(), sectors.end(), before.begin() + floppy_page_sector * 512);
-    write_host_file(floppy, std::string(before.begin(), before.end()));
+    ASSERT_EQ(make_floppy_holding(floppy, sectors, floppy_page_sector), "");
+    const std::vector<uint8_t> before = file_bytes(floppy);
     config = {"VERSION=3.31"};
     hard_disk_megabytes = 40;
     start({"@ECHO OFF", "VER /R", "PAUSE > NUL", "TRELVOX C 70000 512",

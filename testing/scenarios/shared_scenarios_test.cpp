@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -61,10 +60,7 @@ class Scenario : public ::testing::TestWithParam<Platform> {
     // put at sector `first` on.
     std::string floppy(const std::vector<uint8_t>& bytes, int first) {
         const std::string path = machine->scratch() + "/b.img";
-        EXPECT_EQ(make_floppy(path, 1440, "DATA"), "");
-        std::vector<uint8_t> img = file_bytes(path);
-        std::memcpy(img.data() + first * 512, bytes.data(), bytes.size());
-        write_host_file(path, std::string(img.begin(), img.end()));
+        EXPECT_EQ(make_floppy_holding(path, bytes, first), "");
         return path;
     }
 
