@@ -76,6 +76,18 @@ class LoadSaveTest : public DiskTest {
         return v;
     }
 
+    // Drive A: the image; its first length bytes loaded and each changed by
+    // flip, so that a save of the range has all of it to write.
+    void load_and_change(const std::string& image, int32_t length, uint8_t flip) {
+        set_drive(0, image);
+        ed.disk_drive = 0;
+        ed.start_sector = 0;
+        ed.data_len = length;
+        load_sectors();
+        ASSERT_EQ(ed.data_len, length);
+        for (int32_t i = 0; i < length; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ flip);
+    }
+
     // The image's bytes of the range (start, length) on drive C:.
     std::vector<uint8_t> range_on_image(int32_t start, int32_t length) const {
         const std::vector<uint8_t> image = file_bytes(disk);
@@ -440,13 +452,7 @@ TEST_F(LoadSaveTest, OwnWritesOverTheLoadedRangeDoNotStopTheNextSave) {
     for (Before before : {Before::failed_write, Before::failed_sync, Before::part_saved}) {
         SCOPED_TRACE(static_cast<int>(before));
         const std::string image = images.make_image("a.img", 200);
-        set_drive(0, image);
-        ed.disk_drive = 0;
-        ed.start_sector = 0;
-        ed.data_len = 3 * 32768;
-        load_sectors();
-        ASSERT_EQ(ed.data_len, 3 * 32768);
-        for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0xA5);
+        ASSERT_NO_FATAL_FAILURE(load_and_change(image, 3 * 32768, 0xA5));
         if (before == Before::part_saved) {
             ed.data_len = 512;
             save_sectors();
@@ -493,13 +499,7 @@ TEST_F(LoadSaveTest, CheckSurvivesEverySaveBefore) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.before)) + " at " +
                      std::to_string(c.changed_at));
         const std::string image = images.make_image("a.img", 1200);
-        set_drive(0, image);
-        ed.disk_drive = 0;
-        ed.start_sector = 0;
-        ed.data_len = length;
-        load_sectors();
-        ASSERT_EQ(ed.data_len, length);
-        for (int32_t i = 0; i < length; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0xA5);
+        ASSERT_NO_FATAL_FAILURE(load_and_change(image, length, 0xA5));
         watcher.screens_at_keys.clear();
         switch (c.before) {
         case Before::part_saved:
@@ -549,13 +549,7 @@ TEST_F(LoadSaveTest, CheckSurvivesEverySaveBefore) {
 TEST_F(LoadSaveTest, FailedCheckReadLeavesTheNextSaveItsCheck) {
     crit_error_install();
     const std::string image = images.make_image("a.img", 1200);
-    set_drive(0, image);
-    ed.disk_drive = 0;
-    ed.start_sector = 0;
-    ed.data_len = 300000;
-    load_sectors();
-    ASSERT_EQ(ed.data_len, 300000);
-    for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x81);
+    ASSERT_NO_FATAL_FAILURE(load_and_change(image, 300000, 0x81));
     const std::vector<uint8_t> before = file_bytes(image);
     fault_inject(FaultOp::read, EIO, 1, 1);
     keys({'a', ' '});
@@ -578,13 +572,7 @@ TEST_F(LoadSaveTest, ChunkThatCannotBeReadBackStopsTheNextSave) {
     crit_error_install();
     give_buffer(600000, 0);
     const std::string image = images.make_image("a.img", 1200);
-    set_drive(0, image);
-    ed.disk_drive = 0;
-    ed.start_sector = 0;
-    ed.data_len = 600000;
-    load_sectors();
-    ASSERT_EQ(ed.data_len, 600000);
-    for (int32_t i = 0; i < ed.data_len; i++) ed.edit_buf[i] = uint8_t(ed.edit_buf[i] ^ 0x42);
+    ASSERT_NO_FATAL_FAILURE(load_and_change(image, 600000, 0x42));
     fault_inject(FaultOp::write, EIO, 10, 1);
     on_transfer = [](const SectorTransfer& t) {
         if (t.write && t.result != 0) fault_inject(FaultOp::read, EIO, 1, 1);
