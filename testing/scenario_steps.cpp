@@ -31,6 +31,16 @@ void expect_help_screen_2(ScreenDriver& s, const std::string& help_source) {
     ASSERT_TRUE(s.wait_gone("TRELVOX Help screen"));
 }
 
+void type_over(ScreenDriver& s, const std::string& text) {
+    s.type("x" + text);
+    s.press(K_ENTER);
+}
+
+void save_the_range(ScreenDriver& s) {
+    s.press('w');
+    ASSERT_TRUE(s.wait_gone("Saving file"));
+}
+
 void file_transfer(ScreenDriver& s, char command, const std::string& name, const std::string& count) {
     s.press(command);
     ASSERT_TRUE(s.wait_for(command == 'a' ? "Enter file to write to" : "Enter file to read from"));
@@ -81,25 +91,21 @@ void edit_and_save_the_floppy_page(ScreenDriver& s, const std::vector<uint8_t>& 
         EXPECT_EQ(cells[at + 1], m.attr) << "cell " << m.col << "," << m.row;
     }
 
-    s.type("xAB");
-    s.press(K_ENTER);
+    type_over(s, "AB");
     for (int i = 0; i < 7; i++) s.press(K_DOWN);
-    s.type("xCD");
-    s.press(K_ENTER);
+    type_over(s, "CD");
     s.press(K_HOME);
     s.press('f');
     ASSERT_TRUE(s.wait_for("Enter string to find"));
     s.type("CD");
     s.press(K_ENTER);
     ASSERT_TRUE(s.wait_gone("Enter string to find"));
-    s.type("xe");
-    s.press(K_ENTER);
+    type_over(s, "e");
     ASSERT_TRUE(s.wait_for("CDe"));
     EXPECT_EQ(s.at(0, 0, 2), "AB");
     EXPECT_EQ(s.at(562 % 80, 562 / 80, 3), "CDe") << s.text();
     EXPECT_EQ(s.text().find("TRELVOX error"), std::string::npos) << s.text();
-    s.press('w');
-    ASSERT_TRUE(s.wait_gone("Saving file"));
+    ASSERT_NO_FATAL_FAILURE(save_the_range(s));
 }
 
 void expect_the_floppy_page_edits_saved(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
@@ -107,6 +113,10 @@ void expect_the_floppy_page_edits_saved(const std::vector<uint8_t>& before, cons
     const size_t first = floppy_page_sector * 512;
     for (const auto& [at, byte] : {std::pair{0, 'A'}, {1, 'B'}, {562, 'C'}, {563, 'D'}, {564, 'e'}})
         want[first + at] = static_cast<uint8_t>(byte);
-    ASSERT_EQ(after.size(), want.size());
-    for (size_t i = 0; i < after.size(); i++) ASSERT_EQ(after[i], want[i]) << "byte " << i << " of the floppy";
+    expect_floppy_bytes(after, want);
+}
+
+void expect_floppy_bytes(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
 }

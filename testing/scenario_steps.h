@@ -17,6 +17,11 @@ inline const char* const dos_help_source = "data/tvhelp-dos.txt";
 // gives them, and no error; Esc closes both windows again.
 void expect_help_screen_2(ScreenDriver& screen, const std::string& help_source = linux_help_source);
 
+// From the page: x, text typed over the bytes from the cursor on, Enter.
+void type_over(ScreenDriver& screen, const std::string& text);
+// From the page: w, and the save's window come and gone.
+void save_the_range(ScreenDriver& screen);
+
 // From the page: a (export) or r (import), a new file's name through F1 and
 // Enter, Enter again to take it, and the count of bytes.
 void file_transfer(ScreenDriver& screen, char command, const std::string& name, const std::string& count);
@@ -38,6 +43,9 @@ std::vector<uint8_t> floppy_page_sectors();
 // and 563 in the last, partial sector; from Home the search for "CD" leaves
 // the cursor right after it, where "e" is typed; w saves.
 void edit_and_save_the_floppy_page(ScreenDriver& screen, const std::vector<uint8_t>& page);
+// The bytes of a floppy image read back, got, are want, byte for byte; the
+// first that differs is named.
+void expect_floppy_bytes(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want);
 // The floppy image after the program has ended, against the one before:
 // exactly those five bytes changed.
 void expect_the_floppy_page_edits_saved(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after);

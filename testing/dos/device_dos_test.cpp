@@ -229,8 +229,7 @@ TEST_F(DeviceDos, FloppyMasterBootSectorWhereverTheProgramLies) {
         EXPECT_NE(tv.psp, 0u);
         EXPECT_TRUE(loaded) << machine->screen_text();
         for (int i = 0; i < row; i++) machine->press(K_DOWN);
-        machine->type("x" + letters);
-        machine->press(K_ENTER);
+        type_over(*machine, letters);
         sector[static_cast<size_t>(row * 80)] = static_cast<uint8_t>(letters[0]);
         sector[static_cast<size_t>(row * 80 + 1)] = static_cast<uint8_t>(letters[1]);
         machine->press('w');

@@ -7,6 +7,7 @@
 #include "testing/golden_screen.h"
 
 #include "testing/find_tool.h"
+#include "testing/scenario_steps.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,8 +80,7 @@ TEST_F(DrivesDos, FirstSaveToAFloppyDosHasNotRead) {
     machine->type("512");
     machine->press(K_ENTER);
     ASSERT_TRUE(machine->wait_gone("Enter disk space"));
-    machine->type("xSAVED");
-    machine->press(K_ENTER);
+    type_over(*machine, "SAVED");
     ASSERT_NO_FATAL_FAILURE(save_without_error());
     quit_and_shut_down();
 
@@ -111,10 +111,8 @@ TEST_F(DrivesDos, FloppyChangedBetweenTwoLoadsIsReadAfresh) {
     machine->press('l');
     std::vector<uint8_t> want(second_img.begin() + 40 * 512, second_img.begin() + 40 * 512 + 1000);
     ASSERT_TRUE(machine->shows(golden_page(want)));
-    machine->type("xAB");
-    machine->press(K_ENTER);
-    machine->press('w');
-    ASSERT_TRUE(machine->wait_gone("Saving file"));
+    type_over(*machine, "AB");
+    ASSERT_NO_FATAL_FAILURE(save_the_range(*machine));
     quit_and_shut_down();
 
     std::vector<uint8_t> second_want = second_img;
@@ -226,8 +224,7 @@ TEST_F(DrivesDos, Fat32DriveIsLoadedAndSaved) {
     ASSERT_TRUE(machine->shows(golden_page({volume, volume + 2048})));
     // Byte 1600, row 20 of the page, is in sector 3.
     for (int i = 0; i < 20; i++) machine->press(K_DOWN);
-    machine->type("xFAT32");
-    machine->press(K_ENTER);
+    type_over(*machine, "FAT32");
     ASSERT_NO_FATAL_FAILURE(save_without_error());
     quit_and_shut_down();
 

@@ -5,6 +5,7 @@
 // the second disk alone.
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
+#include "testing/scenario_steps.h"
 
 #include <cstring>
 
@@ -65,10 +66,8 @@ TEST_F(MasterBootDos, DriveOnTheFirstDiskReachesItsMasterBootSector) {
     const std::vector<uint8_t> first = file_bytes(hard_disk);
     boot();
     ASSERT_TRUE(machine->shows(golden_page({first.begin(), first.begin() + 512})));
-    machine->type("xQZ");
-    machine->press(K_ENTER);
-    machine->press('w');
-    ASSERT_TRUE(machine->wait_gone("Saving file"));
+    type_over(*machine, "QZ");
+    ASSERT_NO_FATAL_FAILURE(save_the_range(*machine));
     quit_and_shut_down();
 
     std::vector<uint8_t> want = first;

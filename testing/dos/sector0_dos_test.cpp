@@ -5,6 +5,7 @@
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
 #include "testing/golden_screen.h"
+#include "testing/scenario_steps.h"
 
 #include <cstring>
 
@@ -32,18 +33,7 @@ class SectorZeroDos : public DosTest {
             << same_screen(machine->screen_cells().data(), golden_page(twice).data());
     }
 
-    // Types c over the byte under the cursor; the cursor moves on by one.
-    void type_over(const char* c) {
-        machine->type(std::string("x") + c);
-        machine->press(K_ENTER);
-    }
-
-
-    void expect_floppy(const std::vector<uint8_t>& want) {
-        const std::vector<uint8_t> got = file_bytes(floppy);
-        ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
-    }
+    void expect_floppy(const std::vector<uint8_t>& want) { expect_floppy_bytes(file_bytes(floppy), want); }
 };
 
 // Bytes 3 and 4 of the first copy (the OEM name) edited: they reach sector 0.
@@ -51,10 +41,8 @@ TEST_F(SectorZeroDos, EditOfTheFirstCopyReachesTheFloppy) {
     start_on_page();
     if (HasFatalFailure() || IsSkipped()) return;
     for (int i = 0; i < 3; i++) machine->press(K_RIGHT);
-    machine->type("xAB");
-    machine->press(K_ENTER);
-    machine->press('w');
-    ASSERT_TRUE(machine->wait_gone("Saving file"));
+    type_over(*machine, "AB");
+    ASSERT_NO_FATAL_FAILURE(save_the_range(*machine));
     quit_and_shut_down();
     std::vector<uint8_t> want = original;
     want[3] = 'A';
@@ -68,12 +56,12 @@ TEST_F(SectorZeroDos, CopiesEditedDifferentlyWriteNothing) {
     start_on_page();
     if (HasFatalFailure() || IsSkipped()) return;
     for (int i = 0; i < 3; i++) machine->press(K_RIGHT);
-    type_over("A");
+    type_over(*machine, "A");
     // From byte 4 to byte 515, the second copy's byte 3: six rows down, 31
     // columns right.
     for (int i = 0; i < 6; i++) machine->press(K_DOWN);
     for (int i = 0; i < 31; i++) machine->press(K_RIGHT);
-    type_over("Z");
+    type_over(*machine, "Z");
     machine->press('w');
     ASSERT_TRUE(machine->wait_for("Sector 0 was changed in both copies"));
     machine->press(' ');

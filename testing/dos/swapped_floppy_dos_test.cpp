@@ -4,6 +4,7 @@
 // checked on the host afterwards with cmp.
 #include "testing/dos/dos_fixture.h"
 #include "testing/dos/golden_screens.h"
+#include "testing/scenario_steps.h"
 
 #include <cstring>
 
@@ -49,8 +50,7 @@ TEST_F(SwappedFloppyDos, SaveAfterTheSwapIsRefused) {
     ASSERT_TRUE(machine->shows(golden_page(fat)));
 
     machine->change_floppy(1, y);
-    machine->type("xAB");
-    machine->press(K_ENTER);
+    type_over(*machine, "AB");
     machine->press('w');
     ASSERT_TRUE(machine->wait_for("The disk changed since it was loaded"));
     machine->press(' ');

@@ -135,11 +135,9 @@ TEST_P(XmsDos, WholeFloppyEditedInOneRange) {
 
     machine->press(K_HOME);
     find(type_64k.text, 196606);
-    machine->type("xWXYZ");
-    machine->press(K_ENTER);
+    type_over(*machine, "WXYZ");
     find(type_page.text, 599998);
-    machine->type("xwxyz");
-    machine->press(K_ENTER);
+    type_over(*machine, "wxyz");
     position_is(600002);
 
     find(import_here.text, floppy_bytes - import_len - 4096);
@@ -147,17 +145,14 @@ TEST_P(XmsDos, WholeFloppyEditedInOneRange) {
     position_is(floppy_bytes - import_len - 4096);
     transfer('a', "OUT.BIN", import_len);
 
-    machine->press('w');
-    ASSERT_TRUE(machine->wait_gone("Saving file"));
+    ASSERT_NO_FATAL_FAILURE(save_the_range(*machine));
     quit_and_shut_down();
 
     std::vector<uint8_t> want = original;
     std::memcpy(want.data() + 196606, "WXYZ", 4);
     std::memcpy(want.data() + 599998, "wxyz", 4);
     std::memcpy(want.data() + floppy_bytes - import_len - 4096, in.data(), import_len);
-    const std::vector<uint8_t> got = file_bytes(floppy);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+    ASSERT_NO_FATAL_FAILURE(expect_floppy_bytes(file_bytes(floppy), want));
 
     ASSERT_EQ(mtools("mcopy", mtools_image(hard_disk, true), "::OUT.BIN " + dir + "/OUT.BIN"), 0);
     const std::vector<uint8_t> out = file_bytes(dir + "/OUT.BIN");
@@ -180,22 +175,17 @@ TEST_P(XmsDos, MasterBootSectorAndACutShortLastSector) {
     ASSERT_TRUE(machine->shows(golden_page(shown)));
     for (int i = 0; i < 10; i++) machine->press(K_DOWN);
     for (int i = 0; i < 12; i++) machine->press(K_RIGHT);
-    machine->type("xS");
-    machine->press(K_ENTER);
+    type_over(*machine, "S");
     machine->press(K_END);
     position_is(length - 1);
-    machine->type("xE");
-    machine->press(K_ENTER);
-    machine->press('w');
-    ASSERT_TRUE(machine->wait_gone("Saving file"));
+    type_over(*machine, "E");
+    ASSERT_NO_FATAL_FAILURE(save_the_range(*machine));
     quit_and_shut_down();
 
     std::vector<uint8_t> want = original;
     want[300] = 'S';
     want[length - 1 - 512] = 'E';
-    const std::vector<uint8_t> got = file_bytes(floppy);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "byte " << i << " of the floppy";
+    expect_floppy_bytes(file_bytes(floppy), want);
 }
 
 // Ten runs in a row, between programs that take the whole block and end
