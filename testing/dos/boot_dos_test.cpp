@@ -15,7 +15,6 @@ size_t count_of(const std::string& text, const std::string& part) {
 }
 
 TEST_F(DosTest, BootThatNeverReachesAutoexecIsTriedTwiceAndSaysWhy) {
-    DosMachineSetup setup;
     setup.autoexec = {"@ECHO OFF", "ECHO PROGRAM-STARTED"};
     setup.config = {"SHELL=A:\\NOSHELL.COM /P"};
     setup.boot_ms = 8000;

@@ -48,13 +48,9 @@ void DosTest::quit_and_shut_down() {
 }
 
 void DosTest::boot(const std::string& floppy_b) {
-    DosMachineSetup setup;
-    setup.autoexec = {"@ECHO OFF", "C:", "RUN"};
-    setup.hard_disk = hard_disk;
-    setup.floppy_b = floppy_b;
-    setup.config = config;
-    setup.xms_driver = xms_driver;
-    setup.memory_mb = memory_mb;
-    setup.hard_disk_2 = hard_disk_2;
-    ASSERT_TRUE(machine->boot(setup)) << machine->error();
+    DosMachineSetup run = setup;
+    run.autoexec = {"@ECHO OFF", "C:", "RUN"};
+    run.hard_disk = hard_disk;
+    run.floppy_b = floppy_b;
+    ASSERT_TRUE(machine->boot(run)) << machine->error();
 }

@@ -16,11 +16,11 @@ class DosTest : public ::testing::Test {
     std::string dir;
     std::string hard_disk;            // the image of C:
     std::unique_ptr<DosMachine> machine;
-    std::vector<std::string> config;  // lines boot() adds to CONFIG.SYS
     uint32_t hard_disk_megabytes = 16; // the size make_c_drive gives C:
-    std::string xms_driver;            // what boot() loads as the XMS driver, or ""
-    int memory_mb = 4;                 // the machine's memory
-    std::string hard_disk_2;           // the second hard disk, or ""
+    // What boot() starts the machine with besides C:, B: and the hand-over
+    // to RUN.BAT: lines for CONFIG.SYS, an XMS driver, the memory, a second
+    // hard disk.
+    DosMachineSetup setup;
 
     void SetUp() override;
     void TearDown() override;

@@ -58,10 +58,10 @@ TEST_F(MasterBootDos, DriveOnTheFirstDiskReachesItsMasterBootSector) {
         ASSERT_EQ(put_file(mtools_image(hard_disk, true), host, std::string("::") + f), "");
     }
     // The second disk: no partition table, a sector 0 of its own.
-    hard_disk_2 = dir + "/second.img";
+    setup.hard_disk_2 = dir + "/second.img";
     std::vector<uint8_t> second(uint64_t{4 * 2048} * 512);
     for (size_t i = 0; i < 512; i++) second[i] = static_cast<uint8_t>(i * 3 + 1);
-    write_host_file(hard_disk_2, std::string(second.begin(), second.end()));
+    write_host_file(setup.hard_disk_2, std::string(second.begin(), second.end()));
 
     const std::vector<uint8_t> first = file_bytes(hard_disk);
     boot();
@@ -74,7 +74,7 @@ TEST_F(MasterBootDos, DriveOnTheFirstDiskReachesItsMasterBootSector) {
     want[0] = 'Q';
     want[1] = 'Z';
     EXPECT_TRUE(file_bytes(hard_disk) == want) << "the first disk is not as typed";
-    EXPECT_TRUE(file_bytes(hard_disk_2) == second) << "the second disk was written";
+    EXPECT_TRUE(file_bytes(setup.hard_disk_2) == second) << "the second disk was written";
 }
 
 } // namespace

@@ -183,7 +183,7 @@ TEST_F(TrelvoxDos, ClassicFormUnderDosThree) {
     const std::vector<uint8_t> sectors = floppy_page_sectors();
     ASSERT_EQ(make_floppy_holding(floppy, sectors, floppy_page_sector), "");
     const std::vector<uint8_t> before = file_bytes(floppy);
-    config = {"VERSION=3.31"};
+    setup.config = {"VERSION=3.31"};
     hard_disk_megabytes = 40;
     start({"@ECHO OFF", "VER /R", "PAUSE > NUL", "TRELVOX C 70000 512",
            std::string("TRELVOX ") + floppy_page_args, "ECHO DONE-MARK"},

@@ -52,9 +52,9 @@ class XmsDos : public DosTest, public ::testing::WithParamInterface<Driver> {
     void SetUp() override {
         DosTest::SetUp();
         if (IsSkipped()) return;
-        xms_driver = driver_path(GetParam().path);
-        if (!std::filesystem::exists(xms_driver)) GTEST_SKIP() << "no XMS driver at " << xms_driver;
-        memory_mb = 16;
+        setup.xms_driver = driver_path(GetParam().path);
+        if (!std::filesystem::exists(setup.xms_driver)) GTEST_SKIP() << "no XMS driver at " << setup.xms_driver;
+        setup.memory_mb = 16;
     }
 
     // Each sector carries its number ("SEC00042" at its byte 256), over a
