@@ -107,6 +107,12 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string cmp(const std::string& a, const std::string& b) {
+    std::string out;
+    if (run_command("cmp " + quoted(a) + " " + quoted(b), &out) == 0) return "";
+    return out.empty() ? "cmp failed" : out;
+}
+
 std::vector<RootEntry> root_entries(const std::string& path, uint64_t volume) {
     std::vector<uint8_t> img = file_bytes(path);
     std::vector<RootEntry> entries;

@@ -50,6 +50,9 @@ int check_fat(const std::string& path, uint64_t volume, std::string* output);
 // The whole file.
 std::vector<uint8_t> file_bytes(const std::string& path);
 
+// cmp of two files: "" when they are the same, else what cmp says.
+std::string cmp(const std::string& a, const std::string& b);
+
 // TVHELP.TXT as the DOS build makes it (CR LF line ends), then a Ctrl+Z
 // after the last line as a DOS editor leaves it, which text mode takes away.
 std::string shipped_help_for_dos();

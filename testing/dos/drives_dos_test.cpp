@@ -40,13 +40,6 @@ class DrivesDos : public DosTest {
         write_host_file(path, std::string(img.begin(), img.end()));
         return img;
     }
-
-    // cmp of two files: "" when they are the same, else what cmp says.
-    std::string cmp(const std::string& a, const std::string& b) {
-        std::string out;
-        if (run_command("cmp '" + a + "' '" + b + "'", &out) == 0) return "";
-        return out.empty() ? "cmp failed" : out;
-    }
 };
 
 // A floppy put in B: before boot, which DOS never reads before TRELVOX

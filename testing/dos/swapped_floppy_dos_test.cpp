@@ -25,13 +25,6 @@ class SwappedFloppyDos : public DosTest {
         write_host_file(path + ".before", std::string(img.begin(), img.end()));
         return img;
     }
-
-    // cmp of two files: "" when they are the same, else what cmp says.
-    std::string cmp(const std::string& a, const std::string& b) {
-        std::string out;
-        if (run_command("cmp '" + a + "' '" + b + "'", &out) == 0) return "";
-        return out.empty() ? "cmp failed" : out;
-    }
 };
 
 // B:'s FAT sector loaded, the floppy swapped for one with another serial
