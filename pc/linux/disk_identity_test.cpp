@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -371,14 +369,9 @@ TEST_F(HostLoops, EveryNameOfTheDiskMeetsOnOneLock) {
             _exit(take(c.waiter, mine) ? 0 : 1);
         }
         ASSERT_GT(pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.waits ? 10 : 2);
         int ws = 0;
-        bool waiting = false, ended = false;
-        while (!waiting && !ended && std::chrono::steady_clock::now() < deadline) {
-            ended = waitpid(pid, &ws, WNOHANG) == pid;
-            waiting = !ended && waits_for_lock(pid);
-            if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        bool ended = false;
+        const bool waiting = seen_waiting_for_lock(pid, c.waits ? 10 : 2, ws, ended);
         EXPECT_EQ(waiting, c.waits) << (ended ? "the waiter ended" : "the waiter is still running");
         for (int fd : held) close(fd);
         if (!ended) {
