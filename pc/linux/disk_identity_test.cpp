@@ -4,6 +4,7 @@
 #include "pc/linux/disk_identity.h"
 
 #include "testing/host_disks.h"
+#include "testing/pc_test_images.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -246,18 +247,9 @@ class HostLoops : public testing::Test {
     void SetUp() override {
         const std::string why = HostDisks::why_not();
         if (!why.empty()) GTEST_SKIP() << why;
-        image = scratch.path + "/disk.img";
         // Partition 1 from sector 2048, 4096 sectors long, of an 8 MB image.
-        std::vector<char> bytes(8 << 20, 0);
-        unsigned char* slot = reinterpret_cast<unsigned char*>(bytes.data()) + 446;
-        slot[4] = 0x83;
-        const uint32_t first = 2048, count = 4096;
-        for (int i = 0; i < 4; ++i) {
-            slot[8 + i] = static_cast<unsigned char>(first >> (8 * i));
-            slot[12 + i] = static_cast<unsigned char>(count >> (8 * i));
-        }
-        bytes[510] = 0x55, bytes[511] = static_cast<char>(0xAA);
-        std::ofstream(image, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        image = make_image_file(scratch.path + "/disk.img", 16384, 0, 0);
+        put_partition(image, 1, 0x83, 2048, 4096);
         std::ofstream(scratch.path + "/other.img", std::ios::binary) << std::string(1 << 20, '\0');
     }
     void TearDown() override {
