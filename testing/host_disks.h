@@ -58,6 +58,21 @@ inline bool waits_for_lock(pid_t pid) {
     return false;
 }
 
+// Watches the child pid, by the clock, for up to `seconds` until it waits
+// for a lock or ends (then reaped, its status in ws): whether it was seen
+// waiting.
+inline bool seen_waiting_for_lock(pid_t pid, int seconds, int& ws, bool& ended) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool waiting = false;
+    ended = false;
+    while (!waiting && !ended && std::chrono::steady_clock::now() < deadline) {
+        ended = waitpid(pid, &ws, WNOHANG) == pid;
+        waiting = !ended && waits_for_lock(pid);
+        if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return waiting;
+}
+
 class HostDisks {
   public:
     // "" when loop devices and mounts can be made here, else why not.

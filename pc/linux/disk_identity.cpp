@@ -238,6 +238,12 @@ bool within(uint64_t first, uint64_t end, uint64_t w_first, uint64_t w_end, Disk
     return true;
 }
 
+// Where the window of the loop device d over its backing ends; a size
+// limit of 0 runs to the end.
+uint64_t loop_window_end(const BlockDevice& d) {
+    return d.sizelimit == 0 ? to_the_end : add(d.offset, d.sizelimit);
+}
+
 // The stacks one disk may carry: partitions, loops over them, loops over
 // those. Past this the walk is taken for a ring.
 constexpr size_t most_names = 256;
@@ -379,9 +385,7 @@ bool disk_names(const std::vector<BlockDevice>& devices, const DiskName& start,
                                 true});
         }
         if (down && self != nullptr && self->loop) {
-            const uint64_t window_end =
-                self->sizelimit == 0 ? to_the_end : add(self->offset, self->sizelimit);
-            const uint64_t end = std::min(add(name.end, self->offset), window_end);
+            const uint64_t end = std::min(add(name.end, self->offset), loop_window_end(*self));
             const uint64_t first = add(name.first, self->offset);
             if (first < end) work.push_back({{self->backing, first, end}, true});
         }
@@ -390,9 +394,7 @@ bool disk_names(const std::vector<BlockDevice>& devices, const DiskName& start,
             DiskName over;
             over.node = {true, d.dev, 0};
             if (d.loop && d.backing == name.node) {
-                const uint64_t window_end =
-                    d.sizelimit == 0 ? to_the_end : add(d.offset, d.sizelimit);
-                if (within(name.first, name.end, d.offset, window_end, over))
+                if (within(name.first, name.end, d.offset, loop_window_end(d), over))
                     work.push_back({over, false});
             } else if (d.partition && name.node.block && d.parent == name.node.dev) {
                 if (within(name.first, name.end, d.start, add(d.start, d.size), over))

@@ -4,15 +4,14 @@
 #include "pc/linux/disk_identity.h"
 
 #include "testing/host_disks.h"
+#include "testing/pc_test_images.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -248,18 +247,9 @@ class HostLoops : public testing::Test {
     void SetUp() override {
         const std::string why = HostDisks::why_not();
         if (!why.empty()) GTEST_SKIP() << why;
-        image = scratch.path + "/disk.img";
         // Partition 1 from sector 2048, 4096 sectors long, of an 8 MB image.
-        std::vector<char> bytes(8 << 20, 0);
-        unsigned char* slot = reinterpret_cast<unsigned char*>(bytes.data()) + 446;
-        slot[4] = 0x83;
-        const uint32_t first = 2048, count = 4096;
-        for (int i = 0; i < 4; ++i) {
-            slot[8 + i] = static_cast<unsigned char>(first >> (8 * i));
-            slot[12 + i] = static_cast<unsigned char>(count >> (8 * i));
-        }
-        bytes[510] = 0x55, bytes[511] = static_cast<char>(0xAA);
-        std::ofstream(image, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        image = make_image_file(scratch.path + "/disk.img", 16384, 0, 0);
+        put_partition(image, 1, 0x83, 2048, 4096);
         std::ofstream(scratch.path + "/other.img", std::ios::binary) << std::string(1 << 20, '\0');
     }
     void TearDown() override {
@@ -371,14 +361,9 @@ TEST_F(HostLoops, EveryNameOfTheDiskMeetsOnOneLock) {
             _exit(take(c.waiter, mine) ? 0 : 1);
         }
         ASSERT_GT(pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.waits ? 10 : 2);
         int ws = 0;
-        bool waiting = false, ended = false;
-        while (!waiting && !ended && std::chrono::steady_clock::now() < deadline) {
-            ended = waitpid(pid, &ws, WNOHANG) == pid;
-            waiting = !ended && waits_for_lock(pid);
-            if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        bool ended = false;
+        const bool waiting = seen_waiting_for_lock(pid, c.waits ? 10 : 2, ws, ended);
         EXPECT_EQ(waiting, c.waits) << (ended ? "the waiter ended" : "the waiter is still running");
         for (int fd : held) close(fd);
         if (!ended) {

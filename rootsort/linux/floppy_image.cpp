@@ -122,8 +122,7 @@ bool image_open(FloppyImage& image, const FloppyDrive& drive) {
     } while (image.fd < 0 && errno == EINTR);
     if (image.fd < 0) return false;
     // trelvox's saves take the same lock; one of them may be under way.
-    const HostTree tree{image.tables.sys_dir, image.tables.dev_dir};
-    const bool locked = disk_identity_lock(image.fd, image.locks, tree);
+    const bool locked = disk_identity_lock(image.fd, image.locks, image.tables);
     int64_t bytes = 0;
     bool found = locked && size_of(image.fd, bytes);
     image.volume_sectors = bytes / sector_size;

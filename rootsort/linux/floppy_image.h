@@ -46,7 +46,7 @@ struct FloppyImage {
     int64_t volume_sectors = 0; // the whole sectors the volume holds
     ImageTrace* trace = nullptr;
     const ImageFaults* faults = nullptr; // none unless a test sets them
-    MountTables tables;                  // where the host's devices are read, for the lock
+    HostTree tables;                     // where the host's devices are read, for the lock
 };
 
 // Opens the drive for reading and writing; a block device is opened

@@ -11,8 +11,6 @@
 // another partition of the same disk image does not stop a sort.
 #include "mount_check.h"
 
-#include "pc/linux/disk_identity.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -112,12 +110,11 @@ bool is_mounted(int fd, uint64_t first, uint64_t end, std::vector<int>& held,
                 const MountTables& tables) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) return true;
-    const HostTree tree{tables.sys_dir, tables.dev_dir};
     std::vector<Mount> mounts;
     std::vector<BlockDevice> devices;
     std::vector<DiskName> names;
     const DiskName bytes{disk_node_of(st), first, end};
-    if (!read_mounts(tables.proc_dir, mounts) || !read_block_devices(tree, devices) ||
+    if (!read_mounts(tables.proc_dir, mounts) || !read_block_devices(tables, devices) ||
         !disk_names(devices, bytes, names))
         return true;
     for (const DiskName& name : names)
@@ -137,7 +134,7 @@ bool is_mounted(int fd, uint64_t first, uint64_t end, std::vector<int>& held,
             if (partitions && std::find(exclusive.begin(), exclusive.end(), device->parent) !=
                                   exclusive.end())
                 continue;
-            const std::string node = device_node(tree, *device);
+            const std::string node = device_node(tables, *device);
             if (node.empty()) return true;
             const int probe =
                 open(node.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -1,17 +1,17 @@
 // Whether the disk behind drive A: is in use by a mounted file system, so
 // that its root directory is not rewritten under the kernel's feet.
 #pragma once
+#include "pc/linux/disk_identity.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Where the host describes its mounts (proc_dir/self/mountinfo), its block
-// and loop devices (sys_dir/block) and keeps their nodes (dev_dir); tests
-// point these at trees of their own.
-struct MountTables {
+// Where the host describes its mounts (proc_dir/self/mountinfo), besides
+// its block and loop devices (sys_dir/block) and their nodes (dev_dir);
+// tests point these at trees of their own.
+struct MountTables : HostTree {
     std::string proc_dir = "/proc";
-    std::string sys_dir = "/sys";
-    std::string dev_dir = "/dev";
 };
 
 // true when the bytes [first, end) of the image file or block device open

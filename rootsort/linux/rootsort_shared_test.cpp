@@ -7,13 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sys/file.h>
-#include <thread>
 
 using namespace test_floppy;
 namespace fs = std::filesystem;
@@ -231,14 +229,9 @@ void expect_wait(const std::string& held_path, const std::string& drive, const s
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int ws = 0;
-    bool waiting = false, ended = false;
-    while (!waiting && !ended && std::chrono::steady_clock::now() < deadline) {
-        waiting = waits_for_lock(pid);
-        ended = waitpid(pid, &ws, WNOHANG) == pid;
-        if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    bool ended = false;
+    const bool waiting = seen_waiting_for_lock(pid, 10, ws, ended);
     EXPECT_TRUE(waiting) << (ended ? "rootsort ended without waiting" : "no wait seen");
     EXPECT_TRUE(read_file(image) == img);
 
