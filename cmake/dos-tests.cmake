@@ -3,18 +3,13 @@
 # The tests skip, saying why, where QEMU or the FreeDOS floppy is missing.
 include(ExternalProject)
 set(DOS_BUILD_DIR ${CMAKE_BINARY_DIR}/dos)
-# A warning fails the DOS build too when it fails this one.
-if(CMAKE_COMPILE_WARNING_AS_ERROR)
-  set(dos_warning_as_error ON)
-else()
-  set(dos_warning_as_error OFF)
-endif()
 ExternalProject_Add(dos_programs
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${DOS_BUILD_DIR}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/dos-toolchain.cmake
              -DCMAKE_BUILD_TYPE=MinSizeRel
-             -DCMAKE_COMPILE_WARNING_AS_ERROR=${dos_warning_as_error}
+             # A warning fails the DOS build too when it fails this one.
+             -DCMAKE_COMPILE_WARNING_AS_ERROR=$<BOOL:${CMAKE_COMPILE_WARNING_AS_ERROR}>
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 # With zip at hand the FreeDOS package, TRELVOX.ZIP, too, for its test.

@@ -19,6 +19,12 @@ inline uint8_t far_peek(uint16_t segment, uint16_t offset) {
     return value;
 }
 
+// The little-endian word at segment:offset, a byte at a time, so that a
+// word at offset FFFFh ends at offset 0 of the segment, as the bytes do.
+inline uint16_t far_peek_word(uint16_t segment, uint16_t offset) {
+    return static_cast<uint16_t>(far_peek(segment, offset) | far_peek(segment, static_cast<uint16_t>(offset + 1)) << 8);
+}
+
 inline void far_poke(uint16_t segment, uint16_t offset, uint8_t value) {
     asm volatile("movw %0, %%fs\n\tmovb %2, %%fs:(%1)"
                  :

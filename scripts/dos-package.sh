@@ -24,8 +24,7 @@ cp "$build/TRELVOX.TXT" "$build/LICENSE.TXT" "$build/CHANGES.TXT" "$stage/DOC/TR
 # The date the package is made (SOURCE_DATE_EPOCH, when set, for a
 # reproducible package).
 entered=$(date -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" +%Y-%m-%d)
-lsm="$stage/APPINFO/TRELVOX.LSM"
-cat > "$lsm.utf8" <<LSM
+"$src/scripts/dos-text.sh" /dev/stdin "$stage/APPINFO/TRELVOX.LSM" <<LSM
 Begin3
 Title:          TRELVOX
 Version:        $version
@@ -40,8 +39,6 @@ Platforms:      DOS
 Copying-policy: MIT
 End
 LSM
-"$src/scripts/dos-text.sh" "$lsm.utf8" "$lsm"
-rm -f "$lsm.utf8"
 
 (cd "$stage" && TZ=UTC zip -q -X -9 -r -k "$build/TRELVOX.ZIP.part" APPINFO BIN DOC)
 mv -f "$build/TRELVOX.ZIP.part" "$build/TRELVOX.ZIP"

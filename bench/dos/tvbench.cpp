@@ -147,12 +147,15 @@ int32_t scan_floor(HugePtr hay, int32_t n, uint8_t first) {
     return hits;
 }
 
+// The window of the extended memory block, in conventional memory.
+HugePtr block_window() { return HugePtr::at(static_cast<uint16_t>(xms_block.window >> 4), 0); }
+
 // The same windows as the search of the extended memory block takes, each
 // moved into conventional memory by the driver and scanned there.
 int32_t extended_scan_floor(HugePtr hay, int32_t n, uint8_t first, int32_t needle_len) {
     int32_t hits = 0;
-    const HugePtr window = HugePtr::at(static_cast<uint16_t>(xms_block.window >> 4), 0);
-    const uint32_t real = xms_block.window << 12;
+    const HugePtr window = block_window();
+    const uint32_t real = uint32_t{window.segment()} << 16;
     for (int32_t start = 0; start <= n - needle_len;) {
         const int32_t span = n - start < xms_window_size ? n - start : xms_window_size;
         xms_move(XmsMove{static_cast<uint32_t>(span & ~1), xms_block.handle,
@@ -201,7 +204,7 @@ int main(int argc, char** argv) {
     // The page floor's source: the buffer itself, or conventional memory
     // (the window of the extended memory block) when the buffer is out of
     // reach of a string instruction.
-    const HugePtr floor_page = extended ? HugePtr::at(static_cast<uint16_t>(xms_block.window >> 4), 0) : nullptr;
+    const HugePtr floor_page = extended ? block_window() : nullptr;
 
     int32_t hits = 0;
     const Compared page = compare(

@@ -10,11 +10,12 @@
 // read since it booted is refused (0207h, under FreeDOS). So the first
 // transfer to a drive after a disk reset asks DOS for the drive's parameter
 // block (pc/dos/dos_questions.h), quietly: a drive without a disk is left to
-// the transfer to report, at once, without a critical error window. From DOS 7.10 on, INT 25h and
-// 26h refuse a FAT32 drive with the same 0207h; such a drive is reached with
-// INT 21h 7305h, the extended absolute disk read and write: CX = FFFFh, DS:BX
-// the same packet, DL = the drive counted from 1 for A:, SI bit 0 set for a
-// write and the kind of data (SI's bits 13 and 14) left unknown.
+// the transfer to report, at once, without a critical error window. From
+// DOS 7.10 on, INT 25h and 26h refuse a FAT32 drive with the same 0207h;
+// such a drive is reached with INT 21h 7305h, the extended absolute disk
+// read and write: CX = FFFFh, DS:BX the same packet, DL = the drive counted
+// from 1 for A:, SI bit 0 set for a write and the kind of data (SI's bits 13
+// and 14) left unknown.
 #include "pc/dos_absolute_disk.h"
 
 #include "pc/dos/crit_state.h"

@@ -14,10 +14,6 @@
 namespace {
 // Enough for every letter, and an end to a chain that loops.
 constexpr int most_tables = 32;
-
-uint16_t word_at(uint16_t segment, uint16_t offset) {
-    return static_cast<uint16_t>(far_peek(segment, offset) | far_peek(segment, static_cast<uint16_t>(offset + 1)) << 8);
-}
 } // namespace
 
 int drive_bios_disk(int drive) {
@@ -33,8 +29,8 @@ int drive_bios_disk(int drive) {
     for (int i = 0; i < most_tables && offset != 0xFFFF; i++) {
         if (far_peek(segment, static_cast<uint16_t>(offset + 5)) == drive)
             return far_peek(segment, static_cast<uint16_t>(offset + 4));
-        const uint16_t next_offset = word_at(segment, offset);
-        segment = word_at(segment, static_cast<uint16_t>(offset + 2));
+        const uint16_t next_offset = far_peek_word(segment, offset);
+        segment = far_peek_word(segment, static_cast<uint16_t>(offset + 2));
         offset = next_offset;
     }
     return -1;

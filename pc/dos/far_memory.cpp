@@ -49,7 +49,6 @@ int32_t conventional_free() {
 
 HugePtr at_linear(uint32_t linear) { return HugePtr::at(static_cast<uint16_t>(linear >> 4), linear & 15); }
 
-
 void conventional_copy(HugePtr dst, ConstHugePtr src, int32_t count) {
     if (dst - src > 0 && dst - src < count) {
         // The destination overlaps the source from above: from the end down.

@@ -14,8 +14,7 @@ bool looked = false;
 
 void find_directory() {
     looked = true;
-    const uint16_t env = static_cast<uint16_t>(far_peek(dos_psp_segment, 0x2C) |
-                                               far_peek(dos_psp_segment, 0x2D) << 8);
+    const uint16_t env = far_peek_word(dos_psp_segment, 0x2C);
     if (env == 0) return;
     // The strings end at the first pair of zero bytes.
     uint16_t at = 0;

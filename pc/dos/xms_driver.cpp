@@ -28,8 +28,6 @@ bool version3 = false;
 bool exit_hooked = false;
 bool handed_out = false;
 
-uint16_t code_offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
-
 [[gnu::noinline]] void code_poke(uint16_t at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; i++)
         far_poke(dos_psp_segment, static_cast<uint16_t>(at + i), static_cast<uint8_t>(value >> (8 * i)));
@@ -58,7 +56,7 @@ bool driver_present() {
     r = Regs{};
     r.eax = 0x4310;
     dos_interrupt(0x2F, &r);
-    code_poke(code_offset(&xms_exit_driver), uint32_t{r.es} << 16 | r.bx(), 4);
+    code_poke(near_offset(&xms_exit_driver), uint32_t{r.es} << 16 | r.bx(), 4);
     present = true;
     version3 = call(0x00).ax() >= 0x0300;
     return true;
@@ -78,8 +76,8 @@ uint32_t largest_kb() {
 void hook_exit() {
     if (exit_hooked) return;
     exit_hooked = true;
-    code_poke(code_offset(&xms_exit_previous), code_peek(0x0A), 4);
-    code_poke(0x0A, uint32_t{dos_psp_segment} << 16 | code_offset(reinterpret_cast<const void*>(xms_exit_entry)), 4);
+    code_poke(near_offset(&xms_exit_previous), code_peek(0x0A), 4);
+    code_poke(0x0A, uint32_t{dos_psp_segment} << 16 | near_offset(reinterpret_cast<const void*>(xms_exit_entry)), 4);
 }
 
 bool allocate(uint32_t kb) {
@@ -91,7 +89,7 @@ bool allocate(uint32_t kb) {
     hook_exit();
     xms_block.handle = got.dx();
     xms_block.size = static_cast<int32_t>(kb) * 1024;
-    code_poke(code_offset(&xms_exit_handle), xms_block.handle, 2);
+    code_poke(near_offset(&xms_exit_handle), xms_block.handle, 2);
     return true;
 }
 
@@ -100,7 +98,7 @@ void free_block() {
     Regs r;
     r.edx = xms_block.handle;
     call(0x0A, r);
-    code_poke(code_offset(&xms_exit_handle), 0, 2);
+    code_poke(near_offset(&xms_exit_handle), 0, 2);
     xms_block = XmsBlock{};
 }
 } // namespace
