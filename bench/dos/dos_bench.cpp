@@ -109,8 +109,7 @@ int main() {
     // 640 KB and no XMS driver: the capacity is a whole number of
     // paragraphs. Then HimemX with 16 MB: the extended memory block is a
     // whole number of kilobytes.
-    const std::string himemx =
-        std::filesystem::path(freedos_image_path()).parent_path().string() + "/himemx/HIMEMX.EXE";
+    const std::string himemx = beside_freedos("himemx/HIMEMX.EXE");
     struct Session {
         const char* title;
         std::string driver;

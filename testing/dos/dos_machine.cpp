@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -47,6 +48,9 @@ std::string freedos_image_path() {
     return std::string(TRELVOX_SOURCE_DIR) + "/../shared/freedos/freedos-boot-1440k.img";
 }
 
+std::string beside_freedos(const std::string& name) {
+    return std::filesystem::path(freedos_image_path()).parent_path().string() + "/" + name;
+}
 
 std::string dos_machine_unavailable() {
     if (find_tool("qemu-system-i386").empty())

@@ -16,6 +16,9 @@
 // Where the FreeDOS boot floppy is: TRELVOX_FREEDOS_IMAGE when set, else
 // freedos-boot-1440k.img in the shared/freedos folder beside the checkout.
 std::string freedos_image_path();
+// A file that sits beside the FreeDOS floppy, by its path from there (the XMS
+// drivers "himemx/HIMEMX.EXE" and "jemm/JEMMEX.EXE").
+std::string beside_freedos(const std::string& name);
 
 // Why the DOS tests cannot run here (no QEMU, no FreeDOS floppy), or "".
 std::string dos_machine_unavailable();

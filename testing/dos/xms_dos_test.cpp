@@ -18,11 +18,6 @@ namespace {
 
 constexpr int32_t floppy_bytes = 1474560;
 
-// The XMS drivers that sit beside the FreeDOS floppy.
-std::string driver_path(const std::string& name) {
-    return std::filesystem::path(freedos_image_path()).parent_path().string() + "/" + name;
-}
-
 struct Driver {
     const char* name;
     const char* path; // beside the FreeDOS floppy
@@ -52,7 +47,7 @@ class XmsDos : public DosTest, public ::testing::WithParamInterface<Driver> {
     void SetUp() override {
         DosTest::SetUp();
         if (IsSkipped()) return;
-        setup.xms_driver = driver_path(GetParam().path);
+        setup.xms_driver = beside_freedos(GetParam().path);
         if (!std::filesystem::exists(setup.xms_driver)) GTEST_SKIP() << "no XMS driver at " << setup.xms_driver;
         setup.memory_mb = 16;
     }
